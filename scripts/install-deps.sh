@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building and testing Vantoric needs.
+# Safe to run again: when everything is present it does nothing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config ccache git
+  # Qt 6 (Core, Gui, Widgets, PrintSupport, Test) and its platform plugins
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  # picture and crypto libraries
+  libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgif-dev nettle-dev
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  # tests
+  libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core
+  imagemagick netpbm ffmpeg libtiff-tools libjpeg-turbo-progs gifsicle giflib-tools
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if ((${#missing[@]} == 0)); then
+  exit 0
+fi
+
+echo "install-deps: installing ${missing[*]}"
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"

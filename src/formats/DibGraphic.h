@@ -1,0 +1,78 @@
+#pragma once
+// TDibGraphic: the raster base of the library picture classes. Its pictures always come in one of
+// six pixel formats, carry a resolution in dots per inch, and know which page of a multi-page file
+// they hold.
+
+#include "platform/Graphic.h"
+#include "platform/Raster.h"
+
+#include <cstdint>
+
+namespace vantoric {
+
+enum TPixelFormat : int {
+    pfBlackWhite = 0,  // 1 bit
+    pfGray16 = 1,      // 4 bits, grey palette
+    pfGray256 = 2,     // 8 bits, grey palette
+    pfColor16 = 3,     // 4 bits, palette  (ifColor16)
+    pfColor256 = 4,    // 8 bits, palette  (ifColor256)
+    pfTrueColor = 5,   // 24 bits
+};
+
+// "Black and white", "16 shades of gray", ... "True color"; throws for a value outside 0 to 5 with
+// "Internal error: Invalid image format".
+QString PixelFormatDescription(int pixelFormat);
+int PixelFormatBitCount(int pixelFormat);
+// The pixel format a raster of this bit count and palette is in: grey palettes give the grey
+// formats. 32-bit rasters have none (they are converted to true colour first); throws
+// "Unsupported bit count" for any count other than 1, 4, 8, 24.
+int PixelFormatOf(const Raster& raster);
+
+class TDibGraphic : public TGraphic {
+public:
+    static const TGraphicClass& StaticClass();
+    const TGraphicClass& Class() const override { return StaticClass(); }
+
+    // Another library raster: copied (pixel format, size, resolution, palette, pixels). nullptr:
+    // emptied. The platform bitmap: its raster, 32 bits becoming true colour. Anything else: drawn
+    // at (0, 0) at its own size onto a new true-colour raster that starts black.
+    void Assign(const TGraphic* source) override;
+    void AssignTo(TGraphic& target) const override;
+
+    void Draw(QPainter& canvas, const QRect& rect) const override;
+    bool Empty() const override { return raster_.IsEmpty(); }
+    int Width() const override { return raster_.Width(); }
+    int Height() const override { return raster_.Height(); }
+
+    int PixelFormat() const { return pixelFormat_; }
+    // Takes a raster of 1, 4, 8 or 24 bits; the pixel format follows from it (PixelFormatOf).
+    void SetRaster(Raster raster);
+    // Takes a raster together with its pixel format (which must match its bit count).
+    void SetRaster(Raster raster, int pixelFormat);
+    const Raster& Bitmap() const { return raster_; }
+    Raster& Bitmap() { return raster_; }
+
+    uint16_t XDpi() const { return xDpi_; }
+    uint16_t YDpi() const { return yDpi_; }
+    void SetResolution(uint16_t xDpi, uint16_t yDpi) { xDpi_ = xDpi; yDpi_ = yDpi; }
+
+    // The page to load from a multi-page file, counted from 1.
+    int PageNumber() const { return pageNumber_; }
+    void SetPageNumber(int page) { pageNumber_ = page; }
+
+protected:
+    void CopyFrom(const TDibGraphic& other);
+
+private:
+    Raster raster_;
+    int pixelFormat_ = pfBlackWhite;
+    uint16_t xDpi_ = 0;
+    uint16_t yDpi_ = 0;
+    int pageNumber_ = 1;
+};
+
+// What the save path assigns into a raster: a raster picture's own raster as it is, any other
+// picture drawn at (0, 0) at its own size onto a 24-bit raster that starts black.
+Raster RasterOf(const TGraphic& graphic);
+
+}  // namespace vantoric

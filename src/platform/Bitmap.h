@@ -1,0 +1,54 @@
+#pragma once
+// TBitmap: the platform raster as a picture class, read from and written to Windows bitmap files
+// (BMP, DIB, RLE).
+
+#include "platform/Graphic.h"
+#include "platform/Raster.h"
+
+namespace vantoric {
+
+class TBitmap : public TGraphic {
+public:
+    TBitmap() = default;
+    explicit TBitmap(Raster raster) : raster_(std::move(raster)) {}
+
+    static const TGraphicClass& StaticClass();
+    const TGraphicClass& Class() const override { return StaticClass(); }
+
+    // Another TBitmap is copied; nullptr empties; any other picture is drawn at (0, 0) at its own
+    // size onto a new 24-bit raster that starts black.
+    void Assign(const TGraphic* source) override;
+    void AssignTo(TGraphic& target) const override;
+
+    void Draw(QPainter& canvas, const QRect& rect) const override;
+    bool Empty() const override { return raster_.IsEmpty(); }
+    int Width() const override { return raster_.Width(); }
+    int Height() const override { return raster_.Height(); }
+
+    // Reads a bitmap file (BITMAPFILEHEADER first). Throws EInvalidGraphic with the BMP format error.
+    void LoadFromStream(QIODevice& stream) override;
+    // Writes a bitmap file: file header, info header, palette unless true colour, pixels.
+    void SaveToStream(QIODevice& stream) const override;
+
+    Raster& Bitmap() { return raster_; }
+    const Raster& Bitmap() const { return raster_; }
+    void SetBitmap(Raster raster);
+
+private:
+    Raster raster_;
+};
+
+// The Windows bitmap codec itself, for the classes that carry DIBs inside other files (icons,
+// cursors, clipboard data).
+
+// A device-independent bitmap: BITMAPINFOHEADER (or a core, V4 or V5 header), colour table, pixels.
+// Pixels start at pixelOffset when given (from a file header), else right after the colour table.
+// 16-bit and bit-field pictures come out as 24 bits (32 bits when a bit-field alpha mask is in use).
+Raster ReadDib(const uint8_t* data, size_t size, long long pixelOffset = -1);
+// A whole bitmap file, starting with "BM".
+Raster ReadBitmapFile(const uint8_t* data, size_t size);
+// The bitmap file of a raster: BITMAPFILEHEADER, BITMAPINFOHEADER (BI_RGB), palette unless 24 or 32
+// bits, bottom-up rows.
+QByteArray WriteBitmapFile(const Raster& raster, int xDpi = 0, int yDpi = 0);
+
+}  // namespace vantoric

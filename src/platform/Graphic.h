@@ -1,0 +1,96 @@
+#pragma once
+// TGraphic: the abstract picture every format class derives from, and TGraphicClass, the
+// class reference that the format table and the picture registry hold.
+
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QIODevice;
+class QPainter;
+
+namespace vantoric {
+
+class TGraphic;
+
+// What a class reference offers: its name, a constructor without arguments and, for the
+// content-checking classes, the content check. Each graphic class owns one static instance;
+// classes are compared by the address of that instance.
+struct TGraphicClass {
+    QString name;                                      // "TBitmap"
+    std::function<std::unique_ptr<TGraphic>()> create;
+    // Set only for the classes that claim files by content. Reads from the stream's current
+    // position and puts the position back.
+    std::function<bool(QIODevice&)> acceptsContent;
+};
+
+enum class ProgressStage { Starting = 0, Running = 1, Ending = 2 };
+
+class TGraphic {
+public:
+    using ChangeHandler = std::function<void(TGraphic&)>;
+    using ProgressHandler = std::function<void(TGraphic&, ProgressStage, int percent, const QRect&)>;
+
+    TGraphic() = default;
+    TGraphic(const TGraphic&) = delete;
+    TGraphic& operator=(const TGraphic&) = delete;
+    virtual ~TGraphic() = default;
+
+    virtual const TGraphicClass& Class() const = 0;
+    QString ClassName() const { return Class().name; }
+
+    // Copies source into this picture (nullptr empties it where the class allows). The default asks
+    // source->AssignTo(*this) and fails with "Cannot assign a %s to a %s".
+    virtual void Assign(const TGraphic* source);
+    // Copies this picture into target; the default fails with "Cannot assign a %s to a %s".
+    virtual void AssignTo(TGraphic& target) const;
+
+    // Draws the picture stretched into rect.
+    virtual void Draw(QPainter& canvas, const QRect& rect) const = 0;
+    virtual bool Empty() const = 0;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    virtual bool Transparent() const { return false; }
+    virtual void SetTransparent(bool transparent);
+    virtual void SetWidth(int width);
+    virtual void SetHeight(int height);
+
+    // Opens the file shared for reading and calls LoadFromStream. Throws EFileError when it cannot.
+    virtual void LoadFromFile(const QString& fileName);
+    // Writes SaveToStream into a temporary file beside fileName and renames it into place, so a
+    // failed save leaves any earlier file untouched.
+    virtual void SaveToFile(const QString& fileName) const;
+    virtual void LoadFromStream(QIODevice& stream);
+    virtual void SaveToStream(QIODevice& stream) const;
+
+    // Pages of the file this picture came from (TIFF, DCX) and frames of an animation; 1 otherwise.
+    virtual int PageCount() const { return 1; }
+    virtual int FrameCount() const { return 1; }
+
+    void SetOnChange(ChangeHandler handler) { onChange_ = std::move(handler); }
+    void SetOnProgress(ProgressHandler handler) { onProgress_ = std::move(handler); }
+
+protected:
+    void Changed();
+    void Progress(ProgressStage stage, int percent, const QRect& rect = {});
+    // Raises "Cannot assign a <source> to a <this class>".
+    [[noreturn]] void AssignError(const TGraphic* source) const;
+    // Raises the error for an operation this class does not offer.
+    [[noreturn]] void NotSupported(const char* operation) const;
+
+private:
+    ChangeHandler onChange_;
+    ProgressHandler onProgress_;
+};
+
+// Helper for the classes: the class reference of T, built on first use.
+template <class T>
+const TGraphicClass& MakeGraphicClass(const char* name)
+{
+    static const TGraphicClass cls{QString::fromLatin1(name), [] { return std::unique_ptr<TGraphic>(new T); }, {}};
+    return cls;
+}
+
+}  // namespace vantoric

@@ -1,0 +1,53 @@
+#pragma once
+// TIcon: the Windows icon file (ICO). Loading picks the entry that fits the standard icon size best
+// and keeps it as a 32-bit raster with alpha: the AND mask (or the entry's own alpha channel)
+// decides which pixels show. Drawn onto a black true-colour raster it gives the icon as the
+// platform shows it there.
+
+#include "platform/Graphic.h"
+#include "platform/Raster.h"
+
+#include <QByteArray>
+
+namespace vantoric {
+
+class TIcon : public TGraphic {
+public:
+    // The platform's standard icon size.
+    static constexpr int kStandardSize = 32;
+
+    static const TGraphicClass& StaticClass();
+    const TGraphicClass& Class() const override { return StaticClass(); }
+
+    void Assign(const TGraphic* source) override;
+    void Draw(QPainter& canvas, const QRect& rect) const override;
+    bool Empty() const override { return image_.IsEmpty(); }
+    int Width() const override { return image_.Width(); }
+    int Height() const override { return image_.Height(); }
+    bool Transparent() const override { return true; }
+
+    // Throws EInvalidGraphic with the ICO format error.
+    void LoadFromStream(QIODevice& stream) override;
+    // Writes the icon file as it was loaded.
+    void SaveToStream(QIODevice& stream) const override;
+
+    // The chosen entry, 32 bits with straight alpha.
+    const Raster& Image() const { return image_; }
+    // The icon file's bytes.
+    const QByteArray& Data() const { return data_; }
+
+private:
+    Raster image_;
+    QByteArray data_;
+};
+
+// Index of the directory entry that fits `size` best, from (width, height, bit count) per entry;
+// -1 for an empty list. Exposed for the cursor reader, which picks its entry the same way.
+struct IconEntryInfo {
+    int width;
+    int height;
+    int bitCount;
+};
+int BestIconEntry(const std::vector<IconEntryInfo>& entries, int size);
+
+}  // namespace vantoric

@@ -1,0 +1,37 @@
+#pragma once
+// Helpers shared by the tests: fixture paths, running the tools other programs use (ImageMagick,
+// netpbm) and reading what they decode.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace vantoric::test {
+
+// tests/fixtures/<name>
+QString FixturePath(const QString& name);
+
+struct ProcessResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+// Runs program with args (no shell), feeding input on standard input. Fails the current test
+// (ADD_FAILURE) when the program cannot be started.
+ProcessResult RunProcess(const QString& program, const QStringList& args, const QByteArray& input = {});
+
+// Decodes a file (or "file[frame]") with ImageMagick into a Format_ARGB32 image, the way that
+// tool reads it. Returns a null image (and records a test failure) when it cannot.
+QImage DecodeWithImageMagick(const QString& file);
+// Parses a PAM (P7) or PPM/PGM (P5/P6) image as written by ImageMagick or netpbm.
+QImage ParseNetpbm(const QByteArray& data);
+
+// Writes bytes to a file, failing the test when it cannot.
+void WriteFile(const QString& path, const QByteArray& data);
+QByteArray ReadFile(const QString& path);
+
+// A directory for the test's own files, removed at the end of the process.
+QString TempDir();
+
+}  // namespace vantoric::test
