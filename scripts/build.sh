@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree. Usage: scripts/build.sh [--sanitize] [cmake args...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+dir=build
+args=()
+if [[ ${1:-} == --sanitize ]]; then
+  dir=build-asan
+  args+=(-DVANTORIC_SANITIZE=ON)
+  shift
+fi
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${args[@]}" "$@" >/dev/null
+cmake --build "$dir"

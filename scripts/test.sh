@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test: first a normal build, then a build with
+# AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails the run.
+# Usage: scripts/test.sh [--quick]   (--quick: the normal build only)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
+
+scripts/install-deps.sh
+
+echo "== normal build"
+scripts/build.sh
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+if [[ ${1:-} == --quick ]]; then
+  exit 0
+fi
+
+echo "== sanitizer build"
+scripts/build.sh --sanitize
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:suppressions=$root/scripts/asan.supp"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir build-asan --output-on-failure -j "$(nproc)"

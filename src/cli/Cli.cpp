@@ -1,0 +1,196 @@
+#include "cli/Cli.h"
+
+#include "formats/DibGraphic.h"
+#include "formats/FormatList.h"
+#include "formats/PictureEx.h"
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+#include "platform/Icon.h"
+#include "platform/Limits.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <map>
+#include <optional>
+
+namespace vantoric::cli {
+
+namespace {
+
+const char* const kUsage =
+    "Usage: vantoric-cli [--max-megapixels N] COMMAND ...\n"
+    "\n"
+    "Commands:\n"
+    "  info FILE                          print class, size, pixel format, pages and frames\n"
+    "  render FILE OUT [--page N] [--frame N]\n"
+    "                                     write the picture (page and frame counted from 1)\n"
+    "                                     in the format named by OUT's extension (.bmp)\n";
+
+struct UsageError {
+    QString message;
+};
+
+// Positional arguments and --name value options of one command.
+struct CommandLine {
+    QStringList positional;
+    std::map<QString, QString> options;
+
+    static CommandLine Parse(const QStringList& args, const QStringList& valueOptions)
+    {
+        CommandLine cl;
+        for (qsizetype i = 0; i < args.size(); ++i) {
+            const QString& a = args[i];
+            if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
+                if (!valueOptions.contains(a))
+                    throw UsageError{QStringLiteral("unknown option %1").arg(a)};
+                if (i + 1 >= args.size())
+                    throw UsageError{QStringLiteral("%1 needs a value").arg(a)};
+                cl.options[a] = args[++i];
+            } else {
+                cl.positional << a;
+            }
+        }
+        return cl;
+    }
+
+    std::optional<int> Int(const QString& name) const
+    {
+        auto it = options.find(name);
+        if (it == options.end())
+            return std::nullopt;
+        bool ok = false;
+        const int v = it->second.toInt(&ok);
+        if (!ok)
+            throw UsageError{QStringLiteral("%1 needs a whole number, not \"%2\"").arg(name, it->second)};
+        return v;
+    }
+};
+
+// The pixel format a picture reports: the library raster's 0 to 5, or the bit count of a raster.
+int ReportedPixelFormat(const TGraphic& g)
+{
+    if (auto* dib = dynamic_cast<const TDibGraphic*>(&g))
+        return dib->PixelFormat();
+    if (auto* bmp = dynamic_cast<const TBitmap*>(&g))
+        return bmp->Bitmap().BitCount();
+    if (auto* icon = dynamic_cast<const TIcon*>(&g))
+        return icon->Image().BitCount();
+    return 24;  // drawn onto a true-colour raster when it is converted
+}
+
+std::unique_ptr<TPictureEx> Load(const QString& file)
+{
+    auto picture = std::make_unique<TPictureEx>();
+    picture->LoadFromFile(file);
+    if (!picture->Graphic())
+        throw Error(QStringLiteral("Cannot load image. The file holds no picture."));
+    return picture;
+}
+
+int Info(const QStringList& args, QTextStream& out)
+{
+    const CommandLine cl = CommandLine::Parse(args, {});
+    if (cl.positional.size() != 1)
+        throw UsageError{QStringLiteral("info takes one FILE")};
+    const auto picture = Load(cl.positional[0]);
+    const TGraphic& g = *picture->Graphic();
+    out << "class: " << g.ClassName() << '\n'
+        << "width: " << g.Width() << '\n'
+        << "height: " << g.Height() << '\n'
+        << "pixel-format: " << ReportedPixelFormat(g) << '\n'
+        << "pages: " << g.PageCount() << '\n'
+        << "frames: " << g.FrameCount() << '\n';
+    return kOk;
+}
+
+void SelectPage(TPictureEx& picture, const QString& file, int page)
+{
+    TGraphic& g = *picture.Graphic();
+    if (page < 1 || page > g.PageCount())
+        throw Error(QStringLiteral("Page %1 is out of range (the picture has %2).").arg(page).arg(g.PageCount()));
+    if (page == 1)
+        return;
+    auto* dib = dynamic_cast<TDibGraphic*>(&g);
+    if (!dib)
+        throw Error(QStringLiteral("%1 pictures have no pages.").arg(g.ClassName()));
+    dib->SetPageNumber(page);
+    dib->LoadFromFile(file);
+}
+
+void SelectFrame(TGraphic& g, int frame)
+{
+    if (frame < 1 || frame > g.FrameCount())
+        throw Error(QStringLiteral("Frame %1 is out of range (the picture has %2).").arg(frame).arg(g.FrameCount()));
+}
+
+void WriteByExtension(const TGraphic& g, const QString& out)
+{
+    const QString ext = QFileInfo(out).suffix().toUpper();
+    if (ext == QLatin1String("BMP")) {
+        TBitmap bitmap(RasterOf(g));
+        bitmap.SaveToFile(out);
+        return;
+    }
+    throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
+}
+
+int Render(const QStringList& args)
+{
+    const CommandLine cl = CommandLine::Parse(args, {QStringLiteral("--page"), QStringLiteral("--frame")});
+    if (cl.positional.size() != 2)
+        throw UsageError{QStringLiteral("render takes FILE and OUT")};
+    const QString& file = cl.positional[0];
+    const auto page = cl.Int(QStringLiteral("--page"));
+    const auto frame = cl.Int(QStringLiteral("--frame"));
+    auto picture = Load(file);
+    if (page)
+        SelectPage(*picture, file, *page);
+    if (frame)
+        SelectFrame(*picture->Graphic(), *frame);
+    WriteByExtension(*picture->Graphic(), cl.positional[1]);
+    return kOk;
+}
+
+}  // namespace
+
+int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err)
+{
+    QStringList args = argsIn;
+    try {
+        if (args.size() >= 2 && args[0] == QLatin1String("--max-megapixels")) {
+            bool ok = false;
+            const qint64 mp = args[1].toLongLong(&ok);
+            if (!ok || mp <= 0)
+                throw UsageError{QStringLiteral("--max-megapixels needs a positive whole number")};
+            SetMaxPixels(mp * 1000000);
+            args = args.mid(2);
+        }
+        if (args.isEmpty())
+            throw UsageError{};
+        RegisterFormats();
+        const QString command = args.takeFirst();
+        if (command == QLatin1String("info"))
+            return Info(args, out);
+        if (command == QLatin1String("render"))
+            return Render(args);
+        if (command == QLatin1String("--help") || command == QLatin1String("help")) {
+            out << kUsage;
+            return kOk;
+        }
+        throw UsageError{QStringLiteral("unknown command %1").arg(command)};
+    } catch (const UsageError& e) {
+        if (!e.message.isEmpty())
+            err << "vantoric-cli: " << e.message << '\n';
+        err << kUsage;
+        return kUsage;
+    } catch (const Error& e) {
+        err << e.message() << '\n';
+        return kFailure;
+    } catch (const std::bad_alloc&) {
+        err << "Out of memory\n";
+        return kFailure;
+    }
+}
+
+}  // namespace vantoric::cli

@@ -1,0 +1,92 @@
+// vantoric-cli driven as a user drives it: a separate process, its output, its exit status.
+
+#include "platform/Bitmap.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace vantoric;
+using namespace vantoric::test;
+
+namespace {
+
+ProcessResult Cli(const QStringList& args)
+{
+    return RunProcess(QStringLiteral(VANTORIC_CLI), args);
+}
+
+class CommandLineTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = TempDir() + QStringLiteral("/cli");
+        QDir().mkpath(dir_);
+        Raster r(7, 5, 8);
+        r.Palette() = {qRgb(0, 0, 0), qRgb(200, 10, 30), qRgb(10, 220, 40)};
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                r.SetIndex(x, y, (x + y) % 3);
+        source_ = r;
+        bmp_ = dir_ + QStringLiteral("/palette.bmp");
+        WriteFile(bmp_, WriteBitmapFile(r));
+    }
+
+    QString dir_;
+    QString bmp_;
+    Raster source_;
+};
+
+}  // namespace
+
+TEST_F(CommandLineTool, InfoPrintsOneFieldPerLine)
+{
+    const ProcessResult r = Cli({QStringLiteral("info"), bmp_});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(r.out),
+              "class: TBitmap\nwidth: 7\nheight: 5\npixel-format: 8\npages: 1\nframes: 1\n");
+}
+
+TEST_F(CommandLineTool, RenderWritesTheRasterAsItIs)
+{
+    const QString out = dir_ + QStringLiteral("/copy.bmp");
+    const ProcessResult r = Cli({QStringLiteral("render"), bmp_, out, QStringLiteral("--page"), QStringLiteral("1")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray written = ReadFile(out);
+    const Raster back = ReadBitmapFile(reinterpret_cast<const uint8_t*>(written.constData()), size_t(written.size()));
+    EXPECT_EQ(back.BitCount(), 8);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            ASSERT_EQ(back.Pixel(x, y), source_.Pixel(x, y)) << x << "," << y;
+}
+
+TEST_F(CommandLineTool, FailuresAndUsage)
+{
+    struct Case { QStringList args; int status; QString stderrHas; };
+    const QString out = dir_ + QStringLiteral("/out.bmp");
+    const QString garbage = dir_ + QStringLiteral("/garbage.bmp");
+    WriteFile(garbage, QByteArray("BM\x01\x02 not a bitmap at all"));
+    const Case cases[] = {
+        {{QStringLiteral("info"), garbage}, 1, QStringLiteral("Cannot load image. Invalid or unexpected BMP image format.")},
+        {{QStringLiteral("info"), dir_ + QStringLiteral("/x.unknown")}, 1, QStringLiteral("Cannot open file")},
+        {{QStringLiteral("render"), bmp_, dir_ + QStringLiteral("/out.xyz")}, 1, QStringLiteral("Unknown extension type")},
+        {{QStringLiteral("render"), bmp_, out, QStringLiteral("--page"), QStringLiteral("2")}, 1, QStringLiteral("Page 2 is out of range")},
+        {{QStringLiteral("render"), bmp_, out, QStringLiteral("--frame"), QStringLiteral("0")}, 1, QStringLiteral("Frame 0 is out of range")},
+        {{QStringLiteral("--max-megapixels"), QStringLiteral("1"), QStringLiteral("info"), bmp_}, 0, QString()},
+        {{}, 2, QStringLiteral("Usage: vantoric-cli")},
+        {{QStringLiteral("frobnicate")}, 2, QStringLiteral("unknown command frobnicate")},
+        {{QStringLiteral("info")}, 2, QStringLiteral("Usage:")},
+        {{QStringLiteral("render"), bmp_, out, QStringLiteral("--page")}, 2, QStringLiteral("--page needs a value")},
+        {{QStringLiteral("render"), bmp_, out, QStringLiteral("--page"), QStringLiteral("two")}, 2, QStringLiteral("whole number")},
+        {{QStringLiteral("render"), bmp_, out, QStringLiteral("--bogus"), QStringLiteral("1")}, 2, QStringLiteral("unknown option --bogus")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString());
+        const ProcessResult r = Cli(c.args);
+        EXPECT_EQ(r.exitCode, c.status);
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(c.stderrHas)) << r.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(out)) << "a failed render left a file behind";
+}
