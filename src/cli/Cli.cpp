@@ -3,12 +3,12 @@
 #include "formats/DibGraphic.h"
 #include "formats/FormatList.h"
 #include "formats/PictureEx.h"
+#include "formats/Writers.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Icon.h"
 #include "platform/Limits.h"
 
-#include <QFileInfo>
 #include <QTextStream>
 
 #include <map>
@@ -122,17 +122,6 @@ void SelectFrame(TGraphic& g, int frame)
 {
     if (frame < 1 || frame > g.FrameCount())
         throw Error(QStringLiteral("Frame %1 is out of range (the picture has %2).").arg(frame).arg(g.FrameCount()));
-}
-
-void WriteByExtension(const TGraphic& g, const QString& out)
-{
-    const QString ext = QFileInfo(out).suffix().toUpper();
-    if (ext == QLatin1String("BMP")) {
-        TBitmap bitmap(RasterOf(g));
-        bitmap.SaveToFile(out);
-        return;
-    }
-    throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
 }
 
 int Render(const QStringList& args)

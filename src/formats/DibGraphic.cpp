@@ -78,6 +78,7 @@ void TDibGraphic::Assign(const TGraphic* source)
 {
     if (!source) {
         raster_ = Raster();
+        alpha_.clear();
         pixelFormat_ = pfBlackWhite;
         xDpi_ = yDpi_ = 0;
     } else if (auto* dib = dynamic_cast<const TDibGraphic*>(source)) {
@@ -108,6 +109,7 @@ void TDibGraphic::AssignTo(TGraphic& target) const
 void TDibGraphic::CopyFrom(const TDibGraphic& other)
 {
     raster_ = other.raster_;
+    alpha_ = other.alpha_;
     pixelFormat_ = other.pixelFormat_;
     xDpi_ = other.xDpi_;
     yDpi_ = other.yDpi_;
@@ -124,14 +126,34 @@ void TDibGraphic::SetRaster(Raster raster, int pixelFormat)
     if (!raster.IsEmpty() && raster.BitCount() != PixelFormatBitCount(pixelFormat))
         throw Error(QStringLiteral("Internal error: Invalid image format"));
     raster_ = std::move(raster);
+    alpha_.clear();
     pixelFormat_ = pixelFormat;
+}
+
+void TDibGraphic::SetAlphaChannel(std::vector<uint8_t> alpha)
+{
+    if (!alpha.empty() && alpha.size() != size_t(raster_.Width()) * size_t(raster_.Height()))
+        throw Error(QStringLiteral("Internal error: alpha channel does not fit the picture"));
+    alpha_ = std::move(alpha);
 }
 
 void TDibGraphic::Draw(QPainter& canvas, const QRect& rect) const
 {
     if (raster_.IsEmpty())
         return;
-    canvas.drawImage(rect, raster_.ToImage());
+    if (alpha_.empty()) {
+        canvas.drawImage(rect, raster_.ToImage());
+        return;
+    }
+    QImage image = raster_.ToImage().convertToFormat(QImage::Format_ARGB32);
+    const int w = raster_.Width();
+    for (int y = 0; y < raster_.Height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const uint8_t* a = alpha_.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x)
+            line[x] = (line[x] & 0x00FFFFFFu) | (uint32_t(a[x]) << 24);
+    }
+    canvas.drawImage(rect, image);
 }
 
 Raster RasterOf(const TGraphic& graphic)

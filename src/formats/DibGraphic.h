@@ -7,6 +7,7 @@
 #include "platform/Raster.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vantoric {
 
@@ -52,6 +53,15 @@ public:
     const Raster& Bitmap() const { return raster_; }
     Raster& Bitmap() { return raster_; }
 
+    // True-colour pictures may carry an alpha channel beside the raster: one byte per pixel, rows
+    // top-down without padding, 0 transparent to 255 opaque. Draw composes it over the canvas, so a
+    // viewer shows transparent parts over its background colour; conversions to other pixel formats
+    // and writers that know no alpha ignore it. Empty when the picture is opaque.
+    const std::vector<uint8_t>& AlphaChannel() const { return alpha_; }
+    bool HasAlpha() const { return !alpha_.empty(); }
+    // Takes width * height bytes for the current raster (an empty vector removes the channel).
+    void SetAlphaChannel(std::vector<uint8_t> alpha);
+
     uint16_t XDpi() const { return xDpi_; }
     uint16_t YDpi() const { return yDpi_; }
     void SetResolution(uint16_t xDpi, uint16_t yDpi) { xDpi_ = xDpi; yDpi_ = yDpi; }
@@ -65,6 +75,7 @@ protected:
 
 private:
     Raster raster_;
+    std::vector<uint8_t> alpha_;
     int pixelFormat_ = pfBlackWhite;
     uint16_t xDpi_ = 0;
     uint16_t yDpi_ = 0;

@@ -1,0 +1,48 @@
+#include "formats/Writers.h"
+
+#include "formats/DibGraphic.h"
+#include "platform/Bitmap.h"
+#include "platform/Errors.h"
+
+#include <QFileInfo>
+
+#include <functional>
+#include <map>
+
+namespace vantoric {
+
+namespace {
+
+using Factory = std::function<std::unique_ptr<TGraphic>()>;
+
+const std::map<QString, Factory>& WriterTable()
+{
+    static const std::map<QString, Factory> table = {
+        {QStringLiteral(".BMP"), [] { return std::unique_ptr<TGraphic>(new TBitmap); }},
+    };
+    return table;
+}
+
+}  // namespace
+
+std::unique_ptr<TGraphic> CreateWriter(const QString& ext)
+{
+    const auto& table = WriterTable();
+    const auto it = table.find(ext);
+    return it == table.end() ? nullptr : it->second();
+}
+
+void WriteByExtension(const TGraphic& graphic, const QString& fileName)
+{
+    const QString ext = u'.' + QFileInfo(fileName).suffix().toUpper();
+    std::unique_ptr<TGraphic> writer = CreateWriter(ext);
+    if (!writer)
+        throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
+    if (auto* bitmap = dynamic_cast<TBitmap*>(writer.get()))
+        bitmap->SetBitmap(RasterOf(graphic));  // the raster as it is, palette and all
+    else
+        writer->Assign(&graphic);
+    writer->SaveToFile(fileName);
+}
+
+}  // namespace vantoric
