@@ -42,13 +42,33 @@ private:
 // cursors, clipboard data).
 
 // A device-independent bitmap: BITMAPINFOHEADER (or a core, V4 or V5 header), colour table, pixels.
-// Pixels start at pixelOffset when given (from a file header), else right after the colour table.
+// Pixels start at pixelOffset (counted from data) when given, as a file header gives it, else right
+// after the colour table; a colour table cut short by pixelOffset keeps the entries before it.
 // 16-bit and bit-field pictures come out as 24 bits (32 bits when a bit-field alpha mask is in use).
 Raster ReadDib(const uint8_t* data, size_t size, long long pixelOffset = -1);
 // A whole bitmap file, starting with "BM".
 Raster ReadBitmapFile(const uint8_t* data, size_t size);
 // The bitmap file of a raster: BITMAPFILEHEADER, BITMAPINFOHEADER (BI_RGB), palette unless 24 or 32
-// bits, bottom-up rows.
+// bits, bottom-up rows. An empty raster gives an empty array.
 QByteArray WriteBitmapFile(const Raster& raster, int xDpi = 0, int yDpi = 0);
+
+// Icon and cursor images: a DIB whose header height counts the colour (XOR) bitmap and the 1-bit
+// AND mask below it. Errors name formatName ("ICO", "CUR").
+struct DibSize {
+    int width;
+    int height;    // of the colour bitmap alone
+    int bitCount;  // as stored (1, 4, 8, 16, 24, 32)
+};
+// Reads the header only.
+DibSize PeekIconDib(const uint8_t* data, size_t size, const QString& formatName);
+struct IconDib {
+    // As ReadDib gives it (uncompressed images only); at 32 bits the fourth byte of each pixel is
+    // kept as stored.
+    Raster color;
+    int bitCount = 0;        // as stored
+    size_t maskOffset = 0;   // where the AND mask rows start, counted from data
+    bool topDown = false;    // rows of colour bitmap and mask run top-down
+};
+IconDib ReadIconDib(const uint8_t* data, size_t size, const QString& formatName);
 
 }  // namespace vantoric
