@@ -3,6 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Let ccache share results between checkouts in different folders (CI clones afresh).
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=true
+
 dir=build
 args=()
 if [[ ${1:-} == --sanitize ]]; then
