@@ -1,1 +1,27 @@
-int main(){return 0;}
+// The viewer's process: formats registered, the stored current directory restored, the main window
+// run until it closes, the current directory stored.
+
+#include "app/MainForm.h"
+#include "app/Setting.h"
+#include "formats/FormatList.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vantoric"));
+
+    vantoric::RegisterFormats();
+    vantoric::RestoreCurrentDir();
+    QApplication::setApplicationDisplayName(QStringLiteral("Vantoric v1.6"));
+
+    int code = 0;
+    {
+        vantoric::TMainForm form(QApplication::arguments().mid(1));
+        form.showMaximized();
+        code = app.exec();
+    }
+    vantoric::SaveCurrentDir();
+    return code;
+}

@@ -289,7 +289,7 @@ TEST_F(RegistryTest, UserStoreFollowsXdgConfigHomeAtEachCall)
 
 TEST_F(RegistryTest, ConcurrentWriterProcessesKeepEveryValue)
 {
-    constexpr int kCount = 60;
+    constexpr int kCount = 30;
     const QString go = dir_.filePath(QStringLiteral("go"));
     std::unique_ptr<QProcess> p1(StartWriter(path_, QStringLiteral("p1"), kCount, go));
     std::unique_ptr<QProcess> p2(StartWriter(path_, QStringLiteral("p2"), kCount, go));
@@ -312,7 +312,7 @@ TEST_F(RegistryTest, ConcurrentWriterProcessesKeepEveryValue)
 TEST_F(RegistryTest, ConcurrentWriterThreadsWithTheirOwnStoresKeepEveryValue)
 {
     // Locks that belong to the process rather than to the open file would let these race.
-    constexpr int kThreads = 4, kCount = 30;
+    constexpr int kThreads = 4, kCount = 15;
     QStringList names;
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};

@@ -1,0 +1,233 @@
+#pragma once
+// TMainForm: the viewer's one main window. It owns the current picture, its rendering at the current
+// zoom, the user's settings, the file panel and the recent-files list; every way of opening a picture
+// ends in LoadFile.
+
+#include "app/PictureArea.h"
+#include "app/Setting.h"
+#include "formats/PictureEx.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QMainWindow>
+#include <QRect>
+
+#include <cstdint>
+#include <memory>
+
+class QAction;
+class QFile;
+class QLabel;
+class QMenu;
+class QSlider;
+class QSplitter;
+class QToolBar;
+
+namespace vantoric {
+
+class TFilePanel;
+class TRecentFiles;
+class TStatusBar;
+
+// The progress report of a picture reader, posted to the window so that the status bar follows it
+// when the window next handles its events.
+class TProgressEvent : public QEvent {
+public:
+    static const QEvent::Type kType;
+    TProgressEvent(int stage, int percent) : QEvent(kType), stage(stage), percent(percent) {}
+    int stage;    // 0 starting, 1 running, 2 ending
+    int percent;  // 0 to 100
+};
+
+class TMainForm : public QMainWindow, private TPictureAreaHost {
+    Q_OBJECT
+public:
+    // arguments: the command line after the program name; the first one, if any, is opened.
+    explicit TMainForm(const QStringList& arguments = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Opens a picture file; failures are shown, never returned.
+    void LoadFile(const QString& path);
+    void PictureChanged();
+    void UpdateCommands(bool v);
+    void SetZoom(double z);
+    void CenterView();
+    void ApplySettings();
+    void RefreshFileList();
+    void AddRecentFile(const QString& path);
+
+    // Services that readers and dialogs read.
+    int32_t GetPhotoSize() const { return Settings.PhotoSize; }
+    uint32_t GetDxfOptions() const;
+    uint32_t GetBackgroundColor() const { return Settings.BackgroundColor; }
+
+    TFilePanel* FilePanel() const { return filePanel_; }
+    TRecentFiles* RecentFiles() const { return recentFiles_; }
+    TStatusBar* StatusPanels() const { return statusBar_; }
+    QWidget* PictureArea() const { return pictureArea_; }
+    QToolBar* ToolBar() const { return toolBar_; }
+    QString HelpFile() const { return helpFile_; }
+
+    // The window's state. Other code reads it; only the window changes it.
+    QString FileName;
+    TPictureEx Picture;
+    QImage ViewBitmap;
+    int32_t ViewHeight = 0;
+    int32_t ViewWidth = 0;
+    double Zoom = 1.0;
+    bool Loading = false;
+    bool CanPan = false;
+    int32_t OffsetX = 0;
+    int32_t OffsetY = 0;
+    int32_t DragX = 0;
+    int32_t DragY = 0;
+    uint8_t PictureKind = 0;  // 0 still, 1 vector, 2 animated GIF, 3 animated cursor, 4 AVI
+    bool MultiPage = false;
+    int32_t PageCount = 1;
+    int32_t PageIndex = 1;
+    std::unique_ptr<QFile> PageStream;
+    TViewerSettings Settings;
+    bool Progressing = false;
+    uint8_t ProgressPercent = 0;
+    bool ViewBitmapValid = false;
+    bool TransitionPending = false;
+    bool UseEffects = false;
+    uint8_t EffectNumber = 0;
+    bool ViewChanged = false;
+    bool RememberPassword = true;
+    QString RememberedPassword;
+    bool MaskPassword = true;
+    bool GifSeekPending = false;
+    bool GifPauseAfterPaint = false;
+
+    // The picture area in window coordinates.
+    QRect ViewRect() const;
+
+    // Commands, named for their menu path.
+    QAction* FileOpenAction;
+    QAction* FileSaveAsAction;
+    QAction* FileMultiSaveAsAction;
+    QAction* FilePrintAction;
+    QAction* FilePrintSetupAction;
+    QAction* FileExitAction;
+    QAction* ViewToolBarAction;
+    QAction* ViewStatusBarAction;
+    QAction* ViewFileListAction;
+    QAction* ViewPreviousAction;
+    QAction* ViewNextAction;
+    QAction* ViewFirstAction;
+    QAction* ViewLastAction;
+    QAction* ViewPreviousPageAction;
+    QAction* ViewNextPageAction;
+    QAction* ViewFirstPageAction;
+    QAction* ViewLastPageAction;
+    QAction* ViewRotate90Action;
+    QAction* ViewRotate180Action;
+    QAction* ViewRotate270Action;
+    QAction* ViewZoomInAction;
+    QAction* ViewZoomOutAction;
+    QAction* ViewOriginSizeAction;
+    QAction* ViewFitVisibleAction;
+    QAction* ViewFullScreenAction;
+    QAction* ViewAutoFitAction;
+    QAction* ViewReloadAction;
+    QAction* ToolSlideAction;
+    QAction* ToolWallPaperCenterAction;
+    QAction* ToolWallPaperTileAction;
+    QAction* ToolWallPaperStretchAction;
+    QAction* ToolWallPaperRestoreAction;
+    QAction* ToolBatchConvAction;
+    QAction* ToolHTMLAction;
+    QAction* ToolSetupAction;
+    QAction* AniPlayAction;
+    QAction* AniPauseAction;
+    QAction* AniStopAction;
+    QAction* AniFirstAction;
+    QAction* AniPreviousAction;
+    QAction* AniNextAction;
+    QAction* AniLastAction;
+    QAction* HelpContentAction;
+    QAction* HelpIndexItem;
+    QAction* HelpAboutItem;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // TPictureAreaHost
+    void FormPaint(QPainter& painter, const QRect& dirty) override;
+    void FormResize() override;
+    void FormMouseDown(QMouseEvent& event) override;
+    void FormMouseMove(QMouseEvent& event) override;
+    void FormMouseUp(QMouseEvent& event) override;
+    void FormDblClick() override;
+    void FormContextPopup(const QPoint& globalPos) override;
+
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void FormCreate(const QStringList& arguments);
+
+    bool FormKeyDown(QKeyEvent& event);
+    bool FormKeyUp(QKeyEvent& event);
+    void ScrollByKey(int dx, int dy);
+    void PanTo(int x, int y, bool paintNow);
+    void BeginGrab();
+    void EndGrab();
+
+    bool RenderViewBitmap(int width, int height);
+    void RepaintView();
+    void PaintNow();
+    void ProgressMessage(const TProgressEvent& event);
+    void ShowLoadStatus(const QString& path, bool loaded, int64_t elapsedMs);
+    void UpdateBrowseCommands();
+    void SetPlayState(bool stopped);
+    QColor WindowColor() const;
+
+    // Browsing (the steps that the commands, the keys and the slide show share).
+    void BrowseNext();
+    void BrowsePrevious();
+    void BrowseFirst();
+    void BrowseLast();
+    void LoadSelected();
+    // Gives a path to the file panel and loads it; "Invalid file name - %s" when it names no file.
+    void OpenPath(const QString& path);
+
+    void FileOpenActionExecute();
+    void BarActionExecute(QAction* action, QWidget* bar);
+    void ViewZoomInActionExecute();
+    void ViewZoomOutActionExecute();
+    void ViewOriginSizeActionExecute();
+    void ViewFitVisibleActionExecute();
+    void ViewAutoFitActionExecute();
+    void ViewFullScreenActionExecute();
+    void ViewReloadActionExecute();
+    void HelpContentActionExecute();
+    void HelpIndexItemClick();
+    void HelpAboutItemClick();
+    void NotAvailableYet(const QString& command);
+    void OpenHelp(const QString& fragment);
+
+    TPictureArea* pictureArea_;
+    TFilePanel* filePanel_;
+    QSplitter* splitter_;
+    TStatusBar* statusBar_;
+    QToolBar* toolBar_;
+    QLabel* frameLabel_;
+    QSlider* frameTrack_;
+    QList<QAction*> animationGroup_;   // tool bar entries of the animation group
+    QMenu* fileMenu_;
+    QMenu* animateMenu_;
+    QMenu* popupMenu_;
+    TRecentFiles* recentFiles_;
+    QString helpFile_;
+    bool resizeAttached_ = false;
+    bool grabbing_ = false;
+    bool pointerHidden_ = false;
+};
+
+}  // namespace vantoric

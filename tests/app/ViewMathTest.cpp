@@ -1,0 +1,129 @@
+#include "app/FileFilters.h"
+#include "app/OpenDialog.h"
+#include "app/ViewMath.h"
+#include "formats/FormatList.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+using namespace vantoric;
+
+TEST(ViewMathTest, ZoomStepTruncatesLikeTheExtendedProduct)
+{
+    // The double nearest to 1.4 lies just below it: one step from actual size shows 139 %, and a
+    // 100-pixel picture becomes 139 pixels wide.
+    const double z = ZoomedIn(1.0);
+    EXPECT_EQ(ZoomPercent(z), 139);
+    EXPECT_EQ(ScaledExtent(z, 100), 139);
+    EXPECT_EQ(ScaledExtent(1.0, 100), 100);
+    EXPECT_EQ(ZoomPercent(0.4), 40);
+}
+
+TEST(ViewMathTest, RepeatedLessOnTenPixels)
+{
+    double z = 1.0;
+    std::vector<int> sizes;
+    for (int i = 0; i < 7; ++i) {
+        z = ZoomedOut(z);
+        sizes.push_back(ScaledExtent(z, 10));
+    }
+    EXPECT_EQ(sizes, (std::vector<int>{7, 5, 3, 2, 1, 1, 0}));
+}
+
+TEST(ViewMathTest, BestFitPicksTheTighterSide)
+{
+    EXPECT_DOUBLE_EQ(*BestFitZoom(1000, 500, 400, 300), 0.4);
+    EXPECT_EQ(ScaledExtent(*BestFitZoom(1000, 500, 400, 300), 500), 200);
+    EXPECT_DOUBLE_EQ(*BestFitZoom(100, 50, 400, 300), 4.0);
+    EXPECT_DOUBLE_EQ(*BestFitZoom(300, 600, 400, 300), 0.5);  // taller than the area: the height decides
+    EXPECT_FALSE(BestFitZoom(0, 0, 400, 300).has_value());
+}
+
+TEST(ViewMathTest, CentringAndClamping)
+{
+    EXPECT_EQ(CenteredOffset({100, 50}, {400, 300}), QPoint(150, 125));
+    EXPECT_EQ(CenteredOffset({800, 50}, {400, 300}), QPoint(0, 125));
+    EXPECT_EQ(CenteredOffset({401, 301}, {400, 300}), QPoint(0, 0));
+    EXPECT_EQ(ClampOffset(10, 800, 400), 0);
+    EXPECT_EQ(ClampOffset(-500, 800, 400), -400);
+    EXPECT_EQ(ClampOffset(-123, 800, 400), -123);
+}
+
+TEST(ViewMathTest, LoadTimeText)
+{
+    const struct {
+        int64_t ms;
+        const char* text;
+    } cases[] = {
+        {0, "0.0"}, {345, "0.3"}, {350, "0.4"}, {49, "0.0"}, {50, "0.1"}, {1249, "1.2"}, {1250, "1.3"},
+        {12345, "12.3"}, {99949, "99.9"}, {99950, "100.0"}, {123456, "123.0"}, {123500, "124.0"},
+        {999499, "999.0"}, {999500, "1.00E+3"}, {1234567, "1.23E+3"}, {45600000, "4.56E+4"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatLoadTime(c.ms).toStdString(), c.text) << c.ms << " ms";
+}
+
+TEST(FileFiltersTest, WildcardsMatchWithoutRegardToCase)
+{
+    const struct {
+        const char* name;
+        const char* pattern;
+        bool match;
+    } cases[] = {
+        {"a.bmp", "*.BMP", true},   {"A.BmP", "*.bmp", true},     {"a.bmp.txt", "*.BMP", false},
+        {"bmp", "*.BMP", false},    {".bmp", "*.BMP", true},      {"x.jpeg", "*.JPE", false},
+        {"x.jpe", "*.JPE", true},   {"ab.c", "a?.c", true},       {"a.c", "a?.c", false},
+        {"abc", "a*b*c", true},     {"aXbYc", "a*b*c", true},     {"acb", "a*b*c", false},
+        {"photo [1].png", "photo [1].png", true}, {"anything", "*", true}, {"", "*", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesWildcard(QString::fromUtf8(c.name), QString::fromUtf8(c.pattern)), c.match)
+            << c.name << " ~ " << c.pattern;
+    EXPECT_TRUE(MatchesAnyWildcard(QStringLiteral("x.TIFF"), {QStringLiteral("*.TIF"), QStringLiteral("*.TIFF")}));
+    EXPECT_FALSE(MatchesAnyWildcard(QStringLiteral("x.TIFF"), {}));
+}
+
+TEST(FileFiltersTest, AllImagesCoversTheFormatTable)
+{
+    RegisterFormats();
+    const auto& filters = PictureFilters();
+    ASSERT_EQ(filters.size(), 33u);
+    EXPECT_EQ(filters[0].text, QStringLiteral("All images"));
+    EXPECT_EQ(filters[26].text, QStringLiteral("Windows bitmaps (*.BMP;*.DIB;*.RLE)"));
+    EXPECT_EQ(filters[32].text, QStringLiteral("ZSoft Paintbrush (*.PCC;*.PCX)"));
+
+    QSet<QString> table;
+    for (const TExtensionEntry& entry : TFileFormatList::Instance().Extensions())
+        table.insert(QStringLiteral("*.") + entry.extension.toUpper());
+    ASSERT_EQ(table.size(), 55);
+    const QStringList all = filters[0].patterns;
+    EXPECT_EQ(all.size(), 55);
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()), table);
+
+    // Every extension also has an entry of its own, and the own entries name nothing outside the table.
+    QSet<QString> own;
+    for (size_t i = 1; i < filters.size(); ++i)
+        for (const QString& pattern : filters[i].patterns)
+            own.insert(pattern);
+    EXPECT_EQ(own, table);
+}
+
+TEST(FileFiltersTest, OpenDialogLeavesOutTheRarePatterns)
+{
+    const auto& dialog = OpenDialogFilters();
+    ASSERT_EQ(dialog.size(), 33u);
+    const QString all = PatternString(dialog[0]);
+    EXPECT_EQ(all.size(), 258);
+    EXPECT_TRUE(all.endsWith(QStringLiteral("*.WMF")));
+    EXPECT_FALSE(dialog[0].patterns.contains(QStringLiteral("*.JFIF")));
+    EXPECT_TRUE(PictureFilters()[0].patterns.contains(QStringLiteral("*.JFIF")));
+    for (size_t i = 1; i < dialog.size(); ++i)
+        EXPECT_EQ(dialog[i].patterns, PictureFilters()[i].patterns);
+
+    // The dialog's own filter strings carry the patterns in the form it reads, after the shown text.
+    const QStringList names = OpenDialogNameFilters();
+    ASSERT_EQ(names.size(), 33);
+    EXPECT_EQ(names[26], QStringLiteral("Windows bitmaps (*.BMP;*.DIB;*.RLE) (*.BMP *.DIB *.RLE)"));
+    EXPECT_TRUE(names[0].startsWith(QStringLiteral("All images (*.ANI *.AVI ")));
+}
