@@ -18,7 +18,7 @@ namespace vantoric::cli {
 
 namespace {
 
-const char* const kUsage =
+const char* const kUsageText =
     "Usage: vantoric-cli [--max-megapixels N] COMMAND ...\n"
     "\n"
     "Commands:\n"
@@ -164,14 +164,14 @@ int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err)
         if (command == QLatin1String("render"))
             return Render(args);
         if (command == QLatin1String("--help") || command == QLatin1String("help")) {
-            out << kUsage;
+            out << kUsageText;
             return kOk;
         }
         throw UsageError{QStringLiteral("unknown command %1").arg(command)};
     } catch (const UsageError& e) {
         if (!e.message.isEmpty())
             err << "vantoric-cli: " << e.message << '\n';
-        err << kUsage;
+        err << kUsageText;
         return kUsage;
     } catch (const Error& e) {
         err << e.message() << '\n';
