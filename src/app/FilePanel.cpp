@@ -60,8 +60,9 @@ TFilePanel::TFilePanel(QWidget* parent)
     for (int column = 1; column < dirModel_->columnCount(); ++column)
         dirTree_->hideColumn(column);
     dirTree_->setHeaderHidden(true);
-    dirTree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    dirTree_->header()->setStretchLastSection(false);
+    dirTree_->header()->setStretchLastSection(true);
+    dirTree_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    dirTree_->setTextElideMode(Qt::ElideRight);
 
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(QStringLiteral("splFiles"));
@@ -80,6 +81,12 @@ TFilePanel::TFilePanel(QWidget* parent)
     connect(driveBox_, &QComboBox::activated, this, &TFilePanel::DriveChanged);
     connect(dirTree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { TreeSelectionChanged(); });
+    // The model reads directories in the background; once the branch down to the shown directory is
+    // there, bring it into view.
+    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (directory_ == loaded || directory_.startsWith(loaded + QLatin1Char('/')) || loaded == QLatin1String("/"))
+            ShowDirectoryInTree();
+    });
     connect(fileList_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         emit FileClicked(FileNameAt(fileList_->row(item)));
     });

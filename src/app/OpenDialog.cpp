@@ -105,6 +105,7 @@ QString RunOpenPictureDialog(QWidget* parent)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(OpenDialogNameFilters());
     dialog.setDirectory(QDir::currentPath());
+    dialog.resize(840, 480);
 
     auto* preview = new TPreviewPane(&dialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))

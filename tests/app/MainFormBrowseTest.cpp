@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
@@ -371,4 +372,24 @@ TEST_F(MainFormTest, LaterCommandsSayTheyAreNotAvailableYet)
     form.ToolBatchConvAction->trigger();
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].text, "\"Batch convert/rename\" is not available in this version yet.");
+}
+
+TEST_F(MainFormTest, HelpOpensTheHelpPage)
+{
+    TMainForm& form = Open();
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
+    QTest::keyClick(form.PictureArea(), Qt::Key_F1);
+    form.HelpIndexItem->trigger();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+
+    ASSERT_EQ(recorder.urls.size(), 2);
+    const QString page = recorder.urls[0].toLocalFile();
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+    EXPECT_TRUE(file.readAll().contains("Vantoric v1.6"));
+    EXPECT_TRUE(recorder.urls[0].fragment().isEmpty());
+    EXPECT_EQ(recorder.urls[1].toLocalFile(), page);
+    EXPECT_EQ(recorder.urls[1].fragment(), "index");
+    EXPECT_TRUE(messages_.empty());
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -22,6 +23,15 @@ struct RecordedMessage {
     QMessageBox::Icon icon;
     QString title;
     QString text;
+};
+
+// Receives the URLs the program hands to the desktop (QDesktopServices::setUrlHandler).
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls << url; }
 };
 
 class MainFormTest : public ::testing::Test {
