@@ -133,7 +133,11 @@ TMainForm::~TMainForm()
         QApplication::restoreOverrideCursor();
     Picture.SetOnChange(nullptr);
     Picture.SetOnProgress(nullptr);
-    recentFiles_->Save();
+    try {
+        recentFiles_->Save();
+    } catch (const Error& e) {
+        qWarning("%s", e.what());
+    }
 }
 
 void TMainForm::FormCreate(const QStringList& arguments)

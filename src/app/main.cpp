@@ -4,6 +4,7 @@
 #include "app/MainForm.h"
 #include "app/Setting.h"
 #include "formats/FormatList.h"
+#include "platform/Errors.h"
 
 #include <QApplication>
 
@@ -22,6 +23,10 @@ int main(int argc, char** argv)
         form.showMaximized();
         code = app.exec();
     }
-    vantoric::SaveCurrentDir();
+    try {
+        vantoric::SaveCurrentDir();
+    } catch (const vantoric::Error& e) {
+        qWarning("%s", e.what());  // the settings store cannot be written; nothing else is lost
+    }
     return code;
 }

@@ -340,3 +340,25 @@ TEST_F(MainFormTest, ProgressReportsDrawABlueBarInPanelOne)
     EXPECT_EQ(form.ProgressPercent, 100);
     EXPECT_FALSE(bar->OwnerDrawProgress());
 }
+
+TEST_F(MainFormTest, LoadRequestedDuringALoadIsIgnored)
+{
+    const QString bad = WriteRaw("bad.bmp", QByteArray("not a picture"));
+    const QString other = WriteBmp("other.bmp", 30, 20);
+    TMainForm& form = Open(400, 300);
+    // The error box of a failing load runs while the load is still in progress; a request made then
+    // (a click in the file list, a slide-show step) is dropped.
+    int boxes = 0;
+    SetMessageSink([&](QWidget*, QMessageBox::Icon, const QString&, const QString&) {
+        ++boxes;
+        form.LoadFile(other);
+    });
+    form.LoadFile(bad);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(form.FileName, bad);
+    EXPECT_EQ(form.Picture.Graphic(), nullptr);
+    EXPECT_FALSE(form.Loading);
+
+    form.LoadFile(other);  // and once it has finished, loads go through again
+    EXPECT_EQ(form.Picture.Width(), 30);
+}
