@@ -1,8 +1,12 @@
 #include "formats/DibGraphic.h"
 
+#include "formats/IconGraphic.h"
+#include "formats/Transforms.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
+#include "platform/Icon.h"
 
+#include <QBuffer>
 #include <QPainter>
 
 #include <cstring>
@@ -100,7 +104,18 @@ void TDibGraphic::AssignTo(TGraphic& target) const
         return;
     }
     if (auto* bmp = dynamic_cast<TBitmap*>(&target)) {
-        bmp->SetBitmap(raster_);
+        // Drawn onto a 24-bit bitmap of the same size, which starts black.
+        bmp->SetBitmap(FlattenOverBlack(*this));
+        return;
+    }
+    if (auto* icon = dynamic_cast<TIcon*>(&target)) {
+        // Written with the icon writer and loaded back.
+        TIconGraphic writer;
+        writer.Assign(this);
+        QBuffer buffer;
+        buffer.setData(writer.EncodeIcon());
+        buffer.open(QIODevice::ReadOnly);
+        icon->LoadFromStream(buffer);
         return;
     }
     throw EConvertError(QStringLiteral("Cannot assign a %1 to a %2").arg(target.ClassName(), QStringLiteral("TDibGraphic")));

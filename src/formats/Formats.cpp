@@ -1,6 +1,8 @@
 #include "formats/ContentChecks.h"
+#include "formats/DcxGraphic.h"
 #include "formats/FormatList.h"
 #include "formats/PendingGraphic.h"
+#include "formats/TgaGraphic.h"
 #include "platform/Bitmap.h"
 #include "platform/Icon.h"
 
@@ -22,9 +24,9 @@ std::vector<FormatRow> ProgramFormats()
     const TGraphicClass& metafile = PendingClass("TMetafile", "Windows metafiles");
     const TGraphicClass& jpeg = PendingClass("TJpegGraphic", "JPEG images");
     const TGraphicClass& png = PendingClass("TPngGraphic", "Portable network graphic");
-    const TGraphicClass& tga = PendingClass("TTgaGraphic", "Truevision TARGA");
-    const TGraphicClass& pcx = PendingClass("TPcxGraphic", "ZSoft Paintbrush");
-    const TGraphicClass& dcx = PendingClass("TDcxGraphic", "Multi-Paged PCX");
+    const TGraphicClass& tga = TTgaGraphic::StaticClass();
+    const TGraphicClass& pcx = TPcxGraphic::StaticClass();
+    const TGraphicClass& dcx = TDcxGraphic::StaticClass();
     const TGraphicClass& scr = PendingClass("TScrGraphic", "Word 5.x screen capture images");
     const TGraphicClass& tiff = PendingClass("TTiffGraphic", "Tagged image file format");
     const TGraphicClass& gif = PendingClass("TGIFImage", "CompuServe (87a, 89a)");

@@ -1,6 +1,11 @@
 #include "formats/Writers.h"
 
+#include "formats/BitmapGraphic.h"
 #include "formats/DibGraphic.h"
+#include "formats/IconGraphic.h"
+#include "formats/PcxGraphic.h"
+#include "formats/TgaGraphic.h"
+#include "formats/Transforms.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 
@@ -18,7 +23,10 @@ using Factory = std::function<std::unique_ptr<TGraphic>()>;
 const std::map<QString, Factory>& WriterTable()
 {
     static const std::map<QString, Factory> table = {
-        {QStringLiteral(".BMP"), [] { return std::unique_ptr<TGraphic>(new TBitmap); }},
+        {QStringLiteral(".BMP"), [] { return std::unique_ptr<TGraphic>(new TBitmapGraphic); }},
+        {QStringLiteral(".ICO"), [] { return std::unique_ptr<TGraphic>(new TIconGraphic); }},
+        {QStringLiteral(".PCX"), [] { return std::unique_ptr<TGraphic>(new TPcxGraphic); }},
+        {QStringLiteral(".TGA"), [] { return std::unique_ptr<TGraphic>(new TTgaGraphic); }},
     };
     return table;
 }
@@ -42,6 +50,10 @@ void WriteByExtension(const TGraphic& graphic, const QString& fileName)
         bitmap->SetBitmap(RasterOf(graphic));  // the raster as it is, palette and all
     else
         writer->Assign(&graphic);
+    // TARGA takes 256 greys, 256 colours and true colour; the other formats become true colour.
+    if (auto* tga = dynamic_cast<TTgaGraphic*>(writer.get());
+        tga && tga->PixelFormat() != pfGray256 && tga->PixelFormat() != pfColor256 && tga->PixelFormat() != pfTrueColor)
+        TImageFormatTransform(pfTrueColor).Apply(*tga);
     writer->SaveToFile(fileName);
 }
 
