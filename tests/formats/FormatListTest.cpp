@@ -127,7 +127,7 @@ TEST_F(FormatTable, RemoveFormat)
     EXPECT_EQ(table.IndexOfExtension(QStringLiteral("RLE")), -1);
     EXPECT_EQ(table.IndexOfExtension(QStringLiteral("PSD")), -1);
     EXPECT_EQ(table.IndexOfExtension(QStringLiteral("BMP")), 0);
-    EXPECT_EQ(table.Classes().size(), 24u);
+    EXPECT_EQ(table.Classes().size(), 25u);  // 32 less the seven content-checking classes
 }
 
 // --- content checks -----------------------------------------------------------------------------

@@ -94,7 +94,7 @@ TEST_F(PictureLoading, FailedLoadKeepsThePreviousGraphic)
         Put("bad.bmp", QByteArray("BM garbage")),
         Put("empty.bmp", QByteArray()),
         dir_ + QStringLiteral("/missing.bmp"),
-        Put("later.jpg", QByteArray(100, '\xff')),
+        Put("later.pcd", QByteArray(100, '\xff')),
         dir_,  // a directory
     };
     for (const QString& path : failures) {
@@ -108,6 +108,6 @@ TEST_F(PictureLoading, FailedLoadKeepsThePreviousGraphic)
 TEST_F(PictureLoading, NotYetSupportedFormatsSayWhich)
 {
     TPictureEx picture;
-    EXPECT_EQ(LoadError(picture, Put("photo.JpG", QByteArray(100, '\xff'))),
-              "Cannot load image. Reading JPEG images is not supported yet.");
+    EXPECT_EQ(LoadError(picture, Put("photo.PcD", QByteArray(100, '\xff'))),
+              "Cannot load image. Reading Kodak Photo-CD images is not supported yet.");
 }
