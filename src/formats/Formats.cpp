@@ -1,7 +1,10 @@
 #include "formats/ContentChecks.h"
 #include "formats/DcxGraphic.h"
 #include "formats/FormatList.h"
+#include "formats/JpegGraphic.h"
 #include "formats/PendingGraphic.h"
+#include "formats/PngGraphic.h"
+#include "formats/TiffGraphic.h"
 #include "formats/TgaGraphic.h"
 #include "platform/Bitmap.h"
 #include "platform/Icon.h"
@@ -22,13 +25,13 @@ std::vector<FormatRow> ProgramFormats()
     const TGraphicClass& bitmap = TBitmap::StaticClass();
     const TGraphicClass& icon = TIcon::StaticClass();
     const TGraphicClass& metafile = PendingClass("TMetafile", "Windows metafiles");
-    const TGraphicClass& jpeg = PendingClass("TJpegGraphic", "JPEG images");
-    const TGraphicClass& png = PendingClass("TPngGraphic", "Portable network graphic");
+    const TGraphicClass& jpeg = TJpegGraphic::StaticClass();
+    const TGraphicClass& png = TPngGraphic::StaticClass();
     const TGraphicClass& tga = TTgaGraphic::StaticClass();
     const TGraphicClass& pcx = TPcxGraphic::StaticClass();
     const TGraphicClass& dcx = TDcxGraphic::StaticClass();
     const TGraphicClass& scr = PendingClass("TScrGraphic", "Word 5.x screen capture images");
-    const TGraphicClass& tiff = PendingClass("TTiffGraphic", "Tagged image file format");
+    const TGraphicClass& tiff = TTiffGraphic::StaticClass();
     const TGraphicClass& gif = PendingClass("TGIFImage", "CompuServe (87a, 89a)");
     const TGraphicClass& img = PendingClass("TImgImage", "GEM Paint");
     const TGraphicClass& mac = PendingClass("TMACImage", "MacPaint Picture");
