@@ -5,8 +5,17 @@
 
 #include <cstdio>
 
+// The tool speaks through its own messages and exit status; Qt's notes about the session it runs in
+// (no runtime directory, no fonts configured, ...) are not the user's concern and would mix with them.
+static void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
 int main(int argc, char** argv)
 {
+    qInstallMessageHandler(QuietQtNotes);
     // Pictures are drawn (vector formats, text) without a screen.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

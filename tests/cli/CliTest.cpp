@@ -90,3 +90,15 @@ TEST_F(CommandLineTool, FailuresAndUsage)
     }
     EXPECT_FALSE(QFile::exists(out)) << "a failed render left a file behind";
 }
+
+TEST_F(CommandLineTool, StandardErrorCarriesOnlyTheProgramsMessage)
+{
+    // Without a runtime directory Qt has something to say about the session; the tool keeps it out.
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString garbage = dir_ + QStringLiteral("/garbage2.bmp");
+    WriteFile(garbage, QByteArray("BM\x01\x02 not a bitmap at all"));
+    const ProcessResult r = Cli({QStringLiteral("info"), garbage});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(QString::fromUtf8(r.err), "Cannot load image. Invalid or unexpected BMP image format.\n");
+    EXPECT_TRUE(r.out.isEmpty());
+}
