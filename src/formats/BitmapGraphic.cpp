@@ -66,7 +66,7 @@ void TBitmapGraphic::SaveToStream(QIODevice& stream) const
 {
     if (Empty())
         throw EInvalidGraphicOperation(QStringLiteral("There is no picture to save"));
-    WriteAll(stream, WriteBitmapFile(Bitmap(), XDpi(), YDpi()));
+    WriteBitmapFile(stream, Bitmap(), XDpi(), YDpi());
 }
 
 }  // namespace vantoric

@@ -415,10 +415,9 @@ Raster ReadBitmapFile(const uint8_t* data, size_t size)
     return ReadDib(data + kFileHeaderSize, size - kFileHeaderSize, (long long)(offBits - kFileHeaderSize));
 }
 
-QByteArray WriteBitmapFile(const Raster& raster, int xDpi, int yDpi)
+// Headers and colour table of the bitmap file of a raster; the rows follow, bottom-up.
+static QByteArray BitmapFileHeaders(const Raster& raster, int xDpi, int yDpi)
 {
-    if (raster.IsEmpty())
-        return {};
     const int bits = raster.BitCount();
     size_t colours = 0;
     if (bits <= 8) {
@@ -426,13 +425,12 @@ QByteArray WriteBitmapFile(const Raster& raster, int xDpi, int yDpi)
         if (colours == 0)
             colours = size_t(1) << bits;  // no palette: entries read as black
     }
-    const size_t stride = raster.Stride();
-    const size_t imageSize = stride * size_t(raster.Height());
+    const size_t imageSize = raster.Stride() * size_t(raster.Height());
     const size_t offBits = kFileHeaderSize + kInfoHeaderSize + colours * 4;
     auto perMetre = [](int dpi) { return dpi > 0 ? uint32_t(std::lround(dpi / 0.0254)) : 0u; };
 
     QByteArray out;
-    out.reserve(qsizetype(offBits + imageSize));
+    out.reserve(qsizetype(offBits));
     out.append("BM", 2);
     PutU32LE(out, uint32_t(offBits + imageSize));
     PutU32LE(out, 0);
@@ -453,9 +451,35 @@ QByteArray WriteBitmapFile(const Raster& raster, int xDpi, int yDpi)
         const char entry[4] = {char(qBlue(c)), char(qGreen(c)), char(qRed(c)), 0};
         out.append(entry, 4);
     }
-    for (int y = raster.Height() - 1; y >= 0; --y)
-        out.append(reinterpret_cast<const char*>(raster.ScanLine(y)), qsizetype(stride));
     return out;
+}
+
+QByteArray WriteBitmapFile(const Raster& raster, int xDpi, int yDpi)
+{
+    if (raster.IsEmpty())
+        return {};
+    QByteArray out = BitmapFileHeaders(raster, xDpi, yDpi);
+    out.reserve(out.size() + qsizetype(raster.Stride() * size_t(raster.Height())));
+    for (int y = raster.Height() - 1; y >= 0; --y)
+        out.append(reinterpret_cast<const char*>(raster.ScanLine(y)), qsizetype(raster.Stride()));
+    return out;
+}
+
+void WriteBitmapFile(QIODevice& stream, const Raster& raster, int xDpi, int yDpi)
+{
+    if (raster.IsEmpty())
+        return;
+    WriteAll(stream, BitmapFileHeaders(raster, xDpi, yDpi));
+    // Rows go out in blocks of about a megabyte, so a large picture needs no second copy in memory.
+    const size_t stride = raster.Stride();
+    const int rowsPerBlock = int(std::max<size_t>(1, (size_t(1) << 20) / stride));
+    QByteArray block;
+    for (int y = raster.Height() - 1; y >= 0;) {
+        block.clear();
+        for (int n = 0; n < rowsPerBlock && y >= 0; ++n, --y)
+            block.append(reinterpret_cast<const char*>(raster.ScanLine(y)), qsizetype(stride));
+        WriteAll(stream, block);
+    }
 }
 
 DibSize PeekIconDib(const uint8_t* data, size_t size, const QString& formatName)
@@ -531,7 +555,7 @@ void TBitmap::LoadFromStream(QIODevice& stream)
 
 void TBitmap::SaveToStream(QIODevice& stream) const
 {
-    WriteAll(stream, WriteBitmapFile(raster_));
+    WriteBitmapFile(stream, raster_);
 }
 
 void TBitmap::SetBitmap(Raster raster)

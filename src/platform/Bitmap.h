@@ -51,6 +51,8 @@ Raster ReadBitmapFile(const uint8_t* data, size_t size);
 // The bitmap file of a raster: BITMAPFILEHEADER, BITMAPINFOHEADER (BI_RGB), palette unless 24 or 32
 // bits, bottom-up rows. An empty raster gives an empty array.
 QByteArray WriteBitmapFile(const Raster& raster, int xDpi = 0, int yDpi = 0);
+// The same written straight to a stream, rows in blocks. Throws EFileError when writing fails.
+void WriteBitmapFile(QIODevice& stream, const Raster& raster, int xDpi = 0, int yDpi = 0);
 
 // Icon and cursor images: a DIB whose header height counts the colour (XOR) bitmap and the 1-bit
 // AND mask below it. Errors name formatName ("ICO", "CUR").
