@@ -33,18 +33,6 @@ QString Dir()
     return dir;
 }
 
-Raster TrueColor(int w, int h, const std::function<QRgb(int, int)>& colour)
-{
-    Raster r(w, h, 24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = colour(x, y);
-            uint8_t* p = r.ScanLine(y) + x * 3;
-            p[0] = uint8_t(qBlue(c)), p[1] = uint8_t(qGreen(c)), p[2] = uint8_t(qRed(c));
-        }
-    return r;
-}
-
 // Every pixel of a 100 x 100 picture differs from the others.
 QRgb Hundred(int x, int y)
 {

@@ -6,6 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 
+#include "formats/CodecTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -84,22 +85,12 @@ void ExpectSameRaster(const TDibGraphic& a, const TDibGraphic& b)
 
 std::unique_ptr<TPcxGraphic> LoadPcx(const QByteArray& bytes)
 {
-    auto g = std::make_unique<TPcxGraphic>();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    g->LoadFromStream(buffer);
-    return g;
+    return LoadCodec<TPcxGraphic>(bytes);
 }
 
 QString LoadError(const QByteArray& bytes)
 {
-    try {
-        LoadPcx(bytes);
-        return {};
-    } catch (const EInvalidGraphic& e) {
-        return e.message();
-    }
+    return QString::fromStdString(LoadCodecError<TPcxGraphic>(bytes));
 }
 
 QByteArray Header(int bits, int planes, int width, int height, int bytesPerLine, int encoding = 1)

@@ -8,6 +8,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 
+#include "formats/CodecTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -82,22 +83,12 @@ QImage DecodeUpright(const QString& file)
 
 std::unique_ptr<TTgaGraphic> Load(const QByteArray& bytes)
 {
-    auto g = std::make_unique<TTgaGraphic>();
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    g->LoadFromStream(buffer);
-    return g;
+    return LoadCodec<TTgaGraphic>(bytes);
 }
 
 QString LoadError(const QByteArray& bytes)
 {
-    try {
-        Load(bytes);
-        return {};
-    } catch (const EInvalidGraphic& e) {
-        return e.message();
-    }
+    return QString::fromStdString(LoadCodecError<TTgaGraphic>(bytes));
 }
 
 QByteArray Header(int type, int width, int height, int depth, int descriptor = 0, int mapLength = 0, int mapBits = 0,

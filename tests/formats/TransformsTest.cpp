@@ -4,6 +4,8 @@
 #include "formats/Transforms.h"
 #include "platform/Errors.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,20 +14,9 @@
 #include <set>
 
 using namespace vantoric;
+using namespace vantoric::test;
 
 namespace {
-
-Raster TrueColor(int w, int h, const std::function<QRgb(int, int)>& colour)
-{
-    Raster r(w, h, 24);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const QRgb c = colour(x, y);
-            uint8_t* p = r.ScanLine(y) + x * 3;
-            p[0] = uint8_t(qBlue(c)), p[1] = uint8_t(qGreen(c)), p[2] = uint8_t(qRed(c));
-        }
-    return r;
-}
 
 // Three colours in a 4-bit picture.
 Raster SmallPalette(int w, int h)

@@ -118,6 +118,21 @@ QImage DecodeWithImageMagick(const QString& file)
     return img;
 }
 
+Raster TrueColor(int width, int height, const std::function<QRgb(int, int)>& colour)
+{
+    Raster r(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = r.ScanLine(y);
+        for (int x = 0; x < width; ++x, p += 3) {
+            const QRgb c = colour(x, y);
+            p[0] = uint8_t(qBlue(c));
+            p[1] = uint8_t(qGreen(c));
+            p[2] = uint8_t(qRed(c));
+        }
+    }
+    return r;
+}
+
 void WriteFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);

@@ -2,11 +2,14 @@
 // Helpers shared by the tests: fixture paths, running the tools other programs use (ImageMagick,
 // netpbm) and reading what they decode.
 
+#include "platform/Raster.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <ostream>
 
 // Readable QString values in test failure messages.
@@ -34,6 +37,9 @@ ProcessResult RunProcess(const QString& program, const QStringList& args, const 
 QImage DecodeWithImageMagick(const QString& file);
 // Parses a PAM (P7) or PPM/PGM (P5/P6) image as written by ImageMagick or netpbm.
 QImage ParseNetpbm(const QByteArray& data);
+
+// A 24-bit raster whose pixel (x, y) is colour(x, y).
+Raster TrueColor(int width, int height, const std::function<QRgb(int, int)>& colour);
 
 // Writes bytes to a file, failing the test when it cannot.
 void WriteFile(const QString& path, const QByteArray& data);
