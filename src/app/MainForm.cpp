@@ -178,7 +178,7 @@ void TMainForm::FormCreate(const QStringList& arguments)
 
 void TMainForm::CreateActions()
 {
-    struct Spec {
+    struct ActionDef {
         QAction** target;
         const char* name;
         const char* caption;
@@ -190,52 +190,52 @@ void TMainForm::CreateActions()
         const char* themeIcon;
         const char* ownIcon;
     };
-    const Spec specs[] = {
-        {&FileOpenAction, "FileOpenAction", "&Open", "Ctrl+O", -1, Spec::Normal, false, "Open file|Open a image file", "document-open", "open"},
-        {&FileSaveAsAction, "FileSaveAsAction", "&Save as...", "Ctrl+S", 0, Spec::Off, false, "Save file|Write the current image to a new file", "document-save-as", "saveas"},
-        {&FileMultiSaveAsAction, "FileMultiSaveAsAction", "Save &animated file as...", "", 1, Spec::Hidden, false, "", nullptr, nullptr},
-        {&FilePrintAction, "FilePrintAction", "&Print", "Ctrl+P", -1, Spec::Off, false, "Print|Print the current image", "document-print", "print"},
-        {&FilePrintSetupAction, "FilePrintSetupAction", "Print set&up...", "", -1, Spec::Normal, false, "Print setup|Setup the print parameters", nullptr, nullptr},
-        {&FileExitAction, "FileExitAction", "E&xit", "", -1, Spec::Normal, false, "Exit|Exit the Pelorin", "application-exit", "exit"},
-        {&ViewToolBarAction, "ViewToolBarAction", "&Toolbar", "Ctrl+Alt+T", -1, Spec::Ticked, true, "Show/Hide the toolbar", nullptr, nullptr},
-        {&ViewStatusBarAction, "ViewStatusBarAction", "Status &Bar", "Ctrl+Alt+S", -1, Spec::Ticked, true, "Show/Hide the status bar", nullptr, nullptr},
-        {&ViewFileListAction, "ViewFileListAction", "File &List", "Ctrl+Alt+L", -1, Spec::Normal, true, "Show/Hide the file listbox", "view-list-details", "filelist"},
-        {&ViewPreviousAction, "ViewPreviousAction", "&Previous", "", 3, Spec::Off, false, "Prevous image|Display the previous image in the current directory", "go-previous", "previous"},
-        {&ViewNextAction, "ViewNextAction", "&Next", "", 4, Spec::Off, false, "Next image|Display the next image in the current directory", "go-next", "next"},
-        {&ViewFirstAction, "ViewFirstAction", "&First", "", -1, Spec::Off, false, "First image|Display the first image in the current directory", "go-first", "first"},
-        {&ViewLastAction, "ViewLastAction", "&Last", "", -1, Spec::Off, false, "Last image|Display the last image in the current directory", "go-last", "last"},
-        {&ViewPreviousPageAction, "ViewPreviousPageAction", "&Previous", "", 0, Spec::Off, false, "Previous page|Display the previous page in the multi-page image", nullptr, nullptr},
-        {&ViewNextPageAction, "ViewNextPageAction", "&Next", "", 1, Spec::Off, false, "Next page|Display the next page in the multi-page image", nullptr, nullptr},
-        {&ViewFirstPageAction, "ViewFirstPageAction", "&First", "", 2, Spec::Off, false, "First page|Display the first page in the multi-page image", nullptr, nullptr},
-        {&ViewLastPageAction, "ViewLastPageAction", "&Last", "", 3, Spec::Off, false, "Last page|Display the last page in the multi-page image", nullptr, nullptr},
-        {&ViewRotate90Action, "ViewRotate90Action", "Degree &90", "", 1, Spec::Off, false, "Contrarotate degree 90", nullptr, nullptr},
-        {&ViewRotate180Action, "ViewRotate180Action", "Degree 1&80", "", 2, Spec::Off, false, "Contrarotate degree 180", nullptr, nullptr},
-        {&ViewRotate270Action, "ViewRotate270Action", "Degree 2&70", "", 3, Spec::Off, false, "Contrarotate degree 270", nullptr, nullptr},
-        {&ViewZoomInAction, "ViewZoomInAction", "&Less", "", -1, Spec::Off, false, "Decrease magnification", "zoom-out", "zoomout"},
-        {&ViewZoomOutAction, "ViewZoomOutAction", "&More", "", -1, Spec::Off, false, "Increase magnification", "zoom-in", "zoomin"},
-        {&ViewOriginSizeAction, "ViewOriginSizeAction", "A&ctual Size", "", -1, Spec::Off, false, "Show image at 100% magnification", "zoom-original", "zoomoriginal"},
-        {&ViewFitVisibleAction, "ViewFitVisibleAction", "&Best Fit", "", -1, Spec::Off, false, "Magnify image to fit screen or window", "zoom-fit-best", "zoomfit"},
-        {&ViewFullScreenAction, "ViewFullScreenAction", "&Full-screen", "Ctrl+F", -1, Spec::Off, true, "Toggle full-screen mode", "view-fullscreen", "fullscreen"},
-        {&ViewAutoFitAction, "ViewAutoFitAction", "&Auto fit", "Ctrl+A", -1, Spec::Normal, true, "Automatically adjust the magnification of the image to fit the screen or the window", nullptr, nullptr},
-        {&ViewReloadAction, "ViewReloadAction", "&Reload", "F5", -1, Spec::Off, false, "Reload the image", "view-refresh", "reload"},
-        {&ToolSlideAction, "ToolSlideAction", "&Slide show", "", -1, Spec::Off, true, "Toggle the slide show mode", "x-office-presentation", "slideshow"},
-        {&ToolWallPaperCenterAction, "ToolWallPaperCenterAction", "&Centered", "Ctrl+W", 0, Spec::Off, false, "Use this image for the desktop wallpaper(centered)", "preferences-desktop-wallpaper", "wallpaper"},
-        {&ToolWallPaperTileAction, "ToolWallPaperTileAction", "&Tiled", "Ctrl+Alt+W", 1, Spec::Off, false, "Use this image for the desktop wallpaper(tiled)", nullptr, nullptr},
-        {&ToolWallPaperStretchAction, "ToolWallPaperStretchAction", "&Stretched", "", 2, Spec::Off, false, "Use this image for the desktop wallpaper(stretched)", nullptr, nullptr},
-        {&ToolWallPaperRestoreAction, "ToolWallPaperRestoreAction", "&Restore", "Ctrl+Alt+R", -1, Spec::Normal, false, "", nullptr, nullptr},
-        {&ToolBatchConvAction, "ToolBatchConvAction", "&Batch convert/rename", "Ctrl+B", 0, Spec::Normal, false, "Convert image formats in batch", "system-run", "batch"},
-        {&ToolHTMLAction, "ToolHTMLAction", "HTML &Album Generator", "Ctrl+H", 1, Spec::Normal, false, "", nullptr, nullptr},
-        {&ToolSetupAction, "ToolSetupAction", "&Options", "Ctrl+Alt+O", -1, Spec::Normal, false, "Costomize by changing software options", "preferences-system", "options"},
-        {&AniPlayAction, "AniPlayAction", "&Play", "", 0, Spec::Hidden, false, "Play the animated clip", "media-playback-start", "play"},
-        {&AniPauseAction, "AniPauseAction", "P&ause", "", 1, Spec::Hidden, false, "Pause the animated clip", "media-playback-pause", "pause"},
-        {&AniStopAction, "AniStopAction", "&Stop", "", 2, Spec::Hidden, false, "Stop the animated clip", "media-playback-stop", "stop"},
-        {&AniFirstAction, "AniFirstAction", "&First Frame", "", 3, Spec::Hidden, false, "Skips to the previous track, or to the beginning if the medium doesn't use tracks", "media-skip-backward", "firstframe"},
-        {&AniPreviousAction, "AniPreviousAction", "&Previous Frame", "", 4, Spec::Hidden, false, "Moves backward a number of frames", "media-seek-backward", "previousframe"},
-        {&AniNextAction, "AniNextAction", "&Next Frame", "", 5, Spec::Hidden, false, "Moves forward a number of frames", "media-seek-forward", "nextframe"},
-        {&AniLastAction, "AniLastAction", "&Last Frame", "", 6, Spec::Hidden, false, "Skips to the next track, or to the end if the medium doesn't use tracks", "media-skip-forward", "lastframe"},
-        {&HelpContentAction, "HelpContentAction", "&Content", "F1", -1, Spec::Normal, false, "Display the on-line help contents", "help-contents", "help"},
+    const ActionDef actions[] = {
+        {&FileOpenAction, "FileOpenAction", "&Open", "Ctrl+O", -1, ActionDef::Normal, false, "Open file|Open a image file", "document-open", "open"},
+        {&FileSaveAsAction, "FileSaveAsAction", "&Save as...", "Ctrl+S", 0, ActionDef::Off, false, "Save file|Write the current image to a new file", "document-save-as", "saveas"},
+        {&FileMultiSaveAsAction, "FileMultiSaveAsAction", "Save &animated file as...", "", 1, ActionDef::Hidden, false, "", nullptr, nullptr},
+        {&FilePrintAction, "FilePrintAction", "&Print", "Ctrl+P", -1, ActionDef::Off, false, "Print|Print the current image", "document-print", "print"},
+        {&FilePrintSetupAction, "FilePrintSetupAction", "Print set&up...", "", -1, ActionDef::Normal, false, "Print setup|Setup the print parameters", nullptr, nullptr},
+        {&FileExitAction, "FileExitAction", "E&xit", "", -1, ActionDef::Normal, false, "Exit|Exit the Pelorin", "application-exit", "exit"},
+        {&ViewToolBarAction, "ViewToolBarAction", "&Toolbar", "Ctrl+Alt+T", -1, ActionDef::Ticked, true, "Show/Hide the toolbar", nullptr, nullptr},
+        {&ViewStatusBarAction, "ViewStatusBarAction", "Status &Bar", "Ctrl+Alt+S", -1, ActionDef::Ticked, true, "Show/Hide the status bar", nullptr, nullptr},
+        {&ViewFileListAction, "ViewFileListAction", "File &List", "Ctrl+Alt+L", -1, ActionDef::Normal, true, "Show/Hide the file listbox", "view-list-details", "filelist"},
+        {&ViewPreviousAction, "ViewPreviousAction", "&Previous", "", 3, ActionDef::Off, false, "Prevous image|Display the previous image in the current directory", "go-previous", "previous"},
+        {&ViewNextAction, "ViewNextAction", "&Next", "", 4, ActionDef::Off, false, "Next image|Display the next image in the current directory", "go-next", "next"},
+        {&ViewFirstAction, "ViewFirstAction", "&First", "", -1, ActionDef::Off, false, "First image|Display the first image in the current directory", "go-first", "first"},
+        {&ViewLastAction, "ViewLastAction", "&Last", "", -1, ActionDef::Off, false, "Last image|Display the last image in the current directory", "go-last", "last"},
+        {&ViewPreviousPageAction, "ViewPreviousPageAction", "&Previous", "", 0, ActionDef::Off, false, "Previous page|Display the previous page in the multi-page image", nullptr, nullptr},
+        {&ViewNextPageAction, "ViewNextPageAction", "&Next", "", 1, ActionDef::Off, false, "Next page|Display the next page in the multi-page image", nullptr, nullptr},
+        {&ViewFirstPageAction, "ViewFirstPageAction", "&First", "", 2, ActionDef::Off, false, "First page|Display the first page in the multi-page image", nullptr, nullptr},
+        {&ViewLastPageAction, "ViewLastPageAction", "&Last", "", 3, ActionDef::Off, false, "Last page|Display the last page in the multi-page image", nullptr, nullptr},
+        {&ViewRotate90Action, "ViewRotate90Action", "Degree &90", "", 1, ActionDef::Off, false, "Contrarotate degree 90", nullptr, nullptr},
+        {&ViewRotate180Action, "ViewRotate180Action", "Degree 1&80", "", 2, ActionDef::Off, false, "Contrarotate degree 180", nullptr, nullptr},
+        {&ViewRotate270Action, "ViewRotate270Action", "Degree 2&70", "", 3, ActionDef::Off, false, "Contrarotate degree 270", nullptr, nullptr},
+        {&ViewZoomInAction, "ViewZoomInAction", "&Less", "", -1, ActionDef::Off, false, "Decrease magnification", "zoom-out", "zoomout"},
+        {&ViewZoomOutAction, "ViewZoomOutAction", "&More", "", -1, ActionDef::Off, false, "Increase magnification", "zoom-in", "zoomin"},
+        {&ViewOriginSizeAction, "ViewOriginSizeAction", "A&ctual Size", "", -1, ActionDef::Off, false, "Show image at 100% magnification", "zoom-original", "zoomoriginal"},
+        {&ViewFitVisibleAction, "ViewFitVisibleAction", "&Best Fit", "", -1, ActionDef::Off, false, "Magnify image to fit screen or window", "zoom-fit-best", "zoomfit"},
+        {&ViewFullScreenAction, "ViewFullScreenAction", "&Full-screen", "Ctrl+F", -1, ActionDef::Off, true, "Toggle full-screen mode", "view-fullscreen", "fullscreen"},
+        {&ViewAutoFitAction, "ViewAutoFitAction", "&Auto fit", "Ctrl+A", -1, ActionDef::Normal, true, "Automatically adjust the magnification of the image to fit the screen or the window", nullptr, nullptr},
+        {&ViewReloadAction, "ViewReloadAction", "&Reload", "F5", -1, ActionDef::Off, false, "Reload the image", "view-refresh", "reload"},
+        {&ToolSlideAction, "ToolSlideAction", "&Slide show", "", -1, ActionDef::Off, true, "Toggle the slide show mode", "x-office-presentation", "slideshow"},
+        {&ToolWallPaperCenterAction, "ToolWallPaperCenterAction", "&Centered", "Ctrl+W", 0, ActionDef::Off, false, "Use this image for the desktop wallpaper(centered)", "preferences-desktop-wallpaper", "wallpaper"},
+        {&ToolWallPaperTileAction, "ToolWallPaperTileAction", "&Tiled", "Ctrl+Alt+W", 1, ActionDef::Off, false, "Use this image for the desktop wallpaper(tiled)", nullptr, nullptr},
+        {&ToolWallPaperStretchAction, "ToolWallPaperStretchAction", "&Stretched", "", 2, ActionDef::Off, false, "Use this image for the desktop wallpaper(stretched)", nullptr, nullptr},
+        {&ToolWallPaperRestoreAction, "ToolWallPaperRestoreAction", "&Restore", "Ctrl+Alt+R", -1, ActionDef::Normal, false, "", nullptr, nullptr},
+        {&ToolBatchConvAction, "ToolBatchConvAction", "&Batch convert/rename", "Ctrl+B", 0, ActionDef::Normal, false, "Convert image formats in batch", "system-run", "batch"},
+        {&ToolHTMLAction, "ToolHTMLAction", "HTML &Album Generator", "Ctrl+H", 1, ActionDef::Normal, false, "", nullptr, nullptr},
+        {&ToolSetupAction, "ToolSetupAction", "&Options", "Ctrl+Alt+O", -1, ActionDef::Normal, false, "Costomize by changing software options", "preferences-system", "options"},
+        {&AniPlayAction, "AniPlayAction", "&Play", "", 0, ActionDef::Hidden, false, "Play the animated clip", "media-playback-start", "play"},
+        {&AniPauseAction, "AniPauseAction", "P&ause", "", 1, ActionDef::Hidden, false, "Pause the animated clip", "media-playback-pause", "pause"},
+        {&AniStopAction, "AniStopAction", "&Stop", "", 2, ActionDef::Hidden, false, "Stop the animated clip", "media-playback-stop", "stop"},
+        {&AniFirstAction, "AniFirstAction", "&First Frame", "", 3, ActionDef::Hidden, false, "Skips to the previous track, or to the beginning if the medium doesn't use tracks", "media-skip-backward", "firstframe"},
+        {&AniPreviousAction, "AniPreviousAction", "&Previous Frame", "", 4, ActionDef::Hidden, false, "Moves backward a number of frames", "media-seek-backward", "previousframe"},
+        {&AniNextAction, "AniNextAction", "&Next Frame", "", 5, ActionDef::Hidden, false, "Moves forward a number of frames", "media-seek-forward", "nextframe"},
+        {&AniLastAction, "AniLastAction", "&Last Frame", "", 6, ActionDef::Hidden, false, "Skips to the next track, or to the end if the medium doesn't use tracks", "media-skip-forward", "lastframe"},
+        {&HelpContentAction, "HelpContentAction", "&Content", "F1", -1, ActionDef::Normal, false, "Display the on-line help contents", "help-contents", "help"},
     };
-    for (const Spec& s : specs) {
+    for (const ActionDef& s : actions) {
         auto* action = new QAction(QString::fromLatin1(s.caption), this);
         action->setObjectName(QString::fromLatin1(s.name));
         if (*s.shortcut)
@@ -243,9 +243,9 @@ void TMainForm::CreateActions()
         if (s.tag >= 0)
             action->setData(s.tag);
         action->setCheckable(s.checkable);
-        action->setEnabled(s.start != Spec::Off);
-        action->setVisible(s.start != Spec::Hidden);
-        action->setChecked(s.start == Spec::Ticked);
+        action->setEnabled(s.start != ActionDef::Off);
+        action->setVisible(s.start != ActionDef::Hidden);
+        action->setChecked(s.start == ActionDef::Ticked);
         if (*s.hint)
             SetHint(action, QString::fromLatin1(s.hint));
         if (s.themeIcon)

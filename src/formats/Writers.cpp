@@ -9,7 +9,6 @@
 #include "formats/TgaGraphic.h"
 #include "formats/TiffGraphic.h"
 #include "formats/Transforms.h"
-#include "platform/Bitmap.h"
 #include "platform/Errors.h"
 
 #include <QFileInfo>
@@ -37,6 +36,17 @@ const std::map<QString, Factory>& WriterTable()
     return table;
 }
 
+// Whether the writer takes a picture of this pixel format as it is; any other is converted to true
+// colour first. JPEG takes 256 greys and true colour, TARGA also 256 colours.
+bool TakesAsIs(const TGraphic& writer, int pixelFormat)
+{
+    if (dynamic_cast<const TJpegGraphic*>(&writer))
+        return pixelFormat == pfGray256 || pixelFormat == pfTrueColor;
+    if (dynamic_cast<const TTgaGraphic*>(&writer))
+        return pixelFormat == pfGray256 || pixelFormat == pfColor256 || pixelFormat == pfTrueColor;
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<TGraphic> CreateWriter(const QString& ext)
@@ -52,18 +62,9 @@ void WriteByExtension(const TGraphic& graphic, const QString& fileName)
     std::unique_ptr<TGraphic> writer = CreateWriter(ext);
     if (!writer)
         throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
-    if (auto* bitmap = dynamic_cast<TBitmap*>(writer.get()))
-        bitmap->SetBitmap(RasterOf(graphic));  // the raster as it is, palette and all
-    else
-        writer->Assign(&graphic);
-    // TARGA takes 256 greys, 256 colours and true colour; the other formats become true colour.
-    if (auto* tga = dynamic_cast<TTgaGraphic*>(writer.get());
-        tga && tga->PixelFormat() != pfGray256 && tga->PixelFormat() != pfColor256 && tga->PixelFormat() != pfTrueColor)
-        TImageFormatTransform(pfTrueColor).Apply(*tga);
-    // JPEG takes 256 greys and true colour; the other formats become true colour.
-    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(writer.get());
-        jpeg && jpeg->PixelFormat() != pfGray256 && jpeg->PixelFormat() != pfTrueColor)
-        TImageFormatTransform(pfTrueColor).Apply(*jpeg);
+    writer->Assign(&graphic);
+    if (auto* dib = dynamic_cast<TDibGraphic*>(writer.get()); dib && !TakesAsIs(*dib, dib->PixelFormat()))
+        TImageFormatTransform(pfTrueColor).Apply(*dib);
     writer->SaveToFile(fileName);
 }
 

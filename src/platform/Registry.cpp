@@ -328,7 +328,7 @@ RegistryStore::RegistryStore(QString filePath) : path_(std::move(filePath)) {}
 RegistryStore& RegistryStore::User()
 {
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    // The base directory specification ignores relative paths here.
+    // A relative XDG_CONFIG_HOME is invalid and ignored, as the XDG base directory rules say.
     if (config.isEmpty() || QDir::isRelativePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
     const QString path = QDir::cleanPath(config + QStringLiteral("/vantoric/registry.json"));

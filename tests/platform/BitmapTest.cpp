@@ -107,15 +107,6 @@ std::vector<std::string> IndexRows(const Raster& r)
     return rows;
 }
 
-std::vector<QRgb> Pixels(const Raster& r)
-{
-    std::vector<QRgb> out;
-    for (int y = 0; y < r.Height(); ++y)
-        for (int x = 0; x < r.Width(); ++x)
-            out.push_back(r.Pixel(x, y));
-    return out;
-}
-
 // Counts pixels that differ from the reference decode; reports the first few.
 int CountDifferences(const Raster& ours, const QImage& reference, const std::string& what)
 {

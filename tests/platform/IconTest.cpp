@@ -99,15 +99,6 @@ void Load(TIcon& icon, const QByteArray& data)
     icon.LoadFromStream(buffer);
 }
 
-std::vector<QRgb> Pixels(const Raster& r)
-{
-    std::vector<QRgb> out;
-    for (int y = 0; y < r.Height(); ++y)
-        for (int x = 0; x < r.Width(); ++x)
-            out.push_back(r.Pixel(x, y));
-    return out;
-}
-
 // The icon drawn at its own size onto black.
 QImage OnBlack(const TGraphic& g)
 {

@@ -133,6 +133,16 @@ Raster TrueColor(int width, int height, const std::function<QRgb(int, int)>& col
     return r;
 }
 
+std::vector<QRgb> Pixels(const Raster& raster)
+{
+    std::vector<QRgb> out;
+    out.reserve(size_t(raster.Width()) * size_t(raster.Height()));
+    for (int y = 0; y < raster.Height(); ++y)
+        for (int x = 0; x < raster.Width(); ++x)
+            out.push_back(raster.Pixel(x, y));
+    return out;
+}
+
 void WriteFile(const QString& path, const QByteArray& data)
 {
     QFile f(path);

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <ostream>
+#include <vector>
 
 // Readable QString values in test failure messages.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -40,6 +41,9 @@ QImage ParseNetpbm(const QByteArray& data);
 
 // A 24-bit raster whose pixel (x, y) is colour(x, y).
 Raster TrueColor(int width, int height, const std::function<QRgb(int, int)>& colour);
+
+// Every pixel of a raster as 0xAARRGGBB, rows from the top.
+std::vector<QRgb> Pixels(const Raster& raster);
 
 // Writes bytes to a file, failing the test when it cannot.
 void WriteFile(const QString& path, const QByteArray& data);
