@@ -122,6 +122,7 @@ void SelectFrame(TGraphic& g, int frame)
 {
     if (frame < 1 || frame > g.FrameCount())
         throw Error(QStringLiteral("Frame %1 is out of range (the picture has %2).").arg(frame).arg(g.FrameCount()));
+    g.SetFrameIndex(frame - 1);
 }
 
 int Render(const QStringList& args)

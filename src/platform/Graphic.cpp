@@ -34,6 +34,11 @@ void TGraphic::NotSupported(const char* operation) const
 void TGraphic::SetTransparent(bool) { NotSupported("SetTransparent"); }
 void TGraphic::SetWidth(int) { NotSupported("SetWidth"); }
 void TGraphic::SetHeight(int) { NotSupported("SetHeight"); }
+void TGraphic::SetFrameIndex(int index)
+{
+    if (index != 0)
+        NotSupported("SetFrameIndex");
+}
 void TGraphic::LoadFromStream(QIODevice&) { NotSupported("LoadFromStream"); }
 void TGraphic::SaveToStream(QIODevice&) const { NotSupported("SaveToStream"); }
 

@@ -68,6 +68,10 @@ public:
     // Pages of the file this picture came from (TIFF, DCX) and frames of an animation; 1 otherwise.
     virtual int PageCount() const { return 1; }
     virtual int FrameCount() const { return 1; }
+    // The frame that Draw shows, counted from 0. Animated classes override both; the others have
+    // only frame 0 and refuse any other index with EInvalidGraphicOperation.
+    virtual int FrameIndex() const { return 0; }
+    virtual void SetFrameIndex(int index);
 
     void SetOnChange(ChangeHandler handler) { onChange_ = std::move(handler); }
     void SetOnProgress(ProgressHandler handler) { onProgress_ = std::move(handler); }
