@@ -1,0 +1,39 @@
+#pragma once
+// What the readers ask of the program around them. The main window installs its own services; the
+// command line and the tests run with the headless defaults or install their own.
+
+#include <cstdint>
+
+namespace vantoric {
+
+class TViewerServices {
+public:
+    virtual ~TViewerServices() = default;
+    // The Photo CD resolution to read: 0 Base/16, 1 Base/4, 2 Base.
+    virtual int32_t GetPhotoSize() const { return 2; }
+};
+
+// The installed services, or the headless defaults when none are installed.
+TViewerServices& ViewerServices();
+
+// Installs services for its own lifetime and puts the previous ones back when it ends. The services
+// must outlive it.
+class TInstallServices {
+public:
+    explicit TInstallServices(TViewerServices& services);
+    ~TInstallServices();
+    TInstallServices(const TInstallServices&) = delete;
+    TInstallServices& operator=(const TInstallServices&) = delete;
+
+private:
+    TViewerServices* previous_;
+};
+
+// Services with settable values, for the command line and the tests.
+class THeadlessServices : public TViewerServices {
+public:
+    int32_t PhotoSize = 2;
+    int32_t GetPhotoSize() const override { return PhotoSize; }
+};
+
+}  // namespace vantoric
