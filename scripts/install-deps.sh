@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config ccache git
+  # fuzzing: clang with libFuzzer and the sanitizer runtimes
+  clang libclang-rt-dev
   # Qt 6 (Core, Gui, Widgets, PrintSupport, Test) and its platform plugins
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   # picture and crypto libraries

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: first a normal build, then a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails the run, then a short run of
+# every fuzz target.
 # Usage: scripts/test.sh [--quick]   (--quick: the normal build only)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -22,3 +23,6 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:suppression
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+
+echo "== fuzzing"
+scripts/fuzz.sh 10
