@@ -10,12 +10,14 @@ packages=(
   clang libclang-rt-dev
   # Qt 6 (Core, Gui, Widgets, PrintSupport, Test) and its platform plugins
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+  # desktop services (wallpaper on the X root window)
+  libx11-dev
   # picture and crypto libraries
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgif-dev nettle-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core
-  imagemagick netpbm ffmpeg libtiff-tools libjpeg-turbo-progs gifsicle giflib-tools
+  poppler-utils imagemagick netpbm ffmpeg libtiff-tools libjpeg-turbo-progs gifsicle giflib-tools
 )
 
 missing=()
