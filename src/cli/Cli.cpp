@@ -1,14 +1,20 @@
 #include "cli/Cli.h"
 
+#include "formats/BitmapGraphic.h"
+#include "formats/CifGraphic.h"
+#include "formats/ColorReduction.h"
 #include "formats/DibGraphic.h"
 #include "formats/FormatList.h"
+#include "formats/GifImage.h"
 #include "formats/PictureEx.h"
+#include "formats/Services.h"
 #include "formats/Writers.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Icon.h"
 #include "platform/Limits.h"
 
+#include <QFile>
 #include <QTextStream>
 
 #include <map>
@@ -22,10 +28,17 @@ const char* const kUsageText =
     "Usage: vantoric-cli [--max-megapixels N] COMMAND ...\n"
     "\n"
     "Commands:\n"
-    "  info FILE                          print class, size, pixel format, pages and frames\n"
-    "  render FILE OUT [--page N] [--frame N]\n"
+    "  info FILE [--photo-size N]         print class, size, pixel format, pages and frames\n"
+    "  render FILE OUT [--page N] [--frame N] [--gif-compression C]\n"
     "                                     write the picture (page and frame counted from 1)\n"
-    "                                     in the format named by OUT's extension (.bmp)\n";
+    "                                     in the format named by OUT's extension (.bmp);\n"
+    "                                     a .gif with compression C (1 run-length, else LZW)\n"
+    "  reduce FILE OUT --method M --dither D [--bits B]\n"
+    "                                     reduce the picture to a palette (method 0 to 8,\n"
+    "                                     dither mode 0 to 6, bits 3 to 8 for method 7) and\n"
+    "                                     write it with its palette (.bmp)\n"
+    "  --photo-size N (info, render): Photo CD resolution, 0 Base/16, 1 Base/4, 2 Base (default)\n"
+    "  --password-file F (info, render): an encrypted picture's password, the first line of F\n";
 
 struct UsageError {
     QString message;
@@ -70,6 +83,8 @@ struct CommandLine {
 // The pixel format a picture reports: the library raster's 0 to 5, or the bit count of a raster.
 int ReportedPixelFormat(const TGraphic& g)
 {
+    if (auto* cif = dynamic_cast<const TCIFGraphic*>(&g); cif && cif->InnerGraphic())
+        return ReportedPixelFormat(*cif->InnerGraphic());
     if (auto* dib = dynamic_cast<const TDibGraphic*>(&g))
         return dib->PixelFormat();
     if (auto* bmp = dynamic_cast<const TBitmap*>(&g))
@@ -77,6 +92,29 @@ int ReportedPixelFormat(const TGraphic& g)
     if (auto* icon = dynamic_cast<const TIcon*>(&g))
         return icon->Image().BitCount();
     return 24;  // drawn onto a true-colour raster when it is converted
+}
+
+// The first line of a file, without its line end. Passwords never come from the command line, where
+// other users could see them.
+QString PasswordFromFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("Cannot read the password file \"%1\". %2").arg(fileName, file.errorString()));
+    QByteArray line = file.readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    const QString password = QString::fromUtf8(line);
+    line.fill('\0');
+    return password;
+}
+
+// The settings readers ask for, from the command's options.
+void SetServices(THeadlessServices& services, const CommandLine& cl)
+{
+    services.PhotoSize = cl.Int(QStringLiteral("--photo-size")).value_or(services.PhotoSize);
+    if (auto it = cl.options.find(QStringLiteral("--password-file")); it != cl.options.end())
+        services.Password = PasswordFromFile(it->second);
 }
 
 std::unique_ptr<TPictureEx> Load(const QString& file)
@@ -90,9 +128,12 @@ std::unique_ptr<TPictureEx> Load(const QString& file)
 
 int Info(const QStringList& args, QTextStream& out)
 {
-    const CommandLine cl = CommandLine::Parse(args, {});
+    const CommandLine cl = CommandLine::Parse(args, {QStringLiteral("--photo-size"), QStringLiteral("--password-file")});
     if (cl.positional.size() != 1)
         throw UsageError{QStringLiteral("info takes one FILE")};
+    THeadlessServices services;
+    SetServices(services, cl);
+    const TInstallServices installed(services);
     const auto picture = Load(cl.positional[0]);
     const TGraphic& g = *picture->Graphic();
     out << "class: " << g.ClassName() << '\n'
@@ -127,18 +168,57 @@ void SelectFrame(TGraphic& g, int frame)
 
 int Render(const QStringList& args)
 {
-    const CommandLine cl = CommandLine::Parse(args, {QStringLiteral("--page"), QStringLiteral("--frame")});
+    const CommandLine cl = CommandLine::Parse(
+        args, {QStringLiteral("--page"), QStringLiteral("--frame"), QStringLiteral("--gif-compression"),
+               QStringLiteral("--photo-size"), QStringLiteral("--password-file")});
     if (cl.positional.size() != 2)
         throw UsageError{QStringLiteral("render takes FILE and OUT")};
+    THeadlessServices services;
+    SetServices(services, cl);
+    const TInstallServices installed(services);
     const QString& file = cl.positional[0];
     const auto page = cl.Int(QStringLiteral("--page"));
     const auto frame = cl.Int(QStringLiteral("--frame"));
+    const auto gifCompression = cl.Int(QStringLiteral("--gif-compression"));
+    if (gifCompression && !cl.positional[1].endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
+        throw UsageError{QStringLiteral("--gif-compression needs an OUT ending in .gif")};
     auto picture = Load(file);
     if (page)
         SelectPage(*picture, file, *page);
     if (frame)
         SelectFrame(*picture->Graphic(), *frame);
+    if (gifCompression) {
+        TGIFImage gif;
+        gif.SetCompression(*gifCompression);
+        gif.Assign(picture->Graphic());
+        gif.SaveToFile(cl.positional[1]);
+        return kOk;
+    }
     WriteByExtension(*picture->Graphic(), cl.positional[1]);
+    return kOk;
+}
+
+int Reduce(const QStringList& args)
+{
+    const CommandLine cl =
+        CommandLine::Parse(args, {QStringLiteral("--method"), QStringLiteral("--dither"), QStringLiteral("--bits")});
+    if (cl.positional.size() != 2)
+        throw UsageError{QStringLiteral("reduce takes FILE and OUT")};
+    const auto method = cl.Int(QStringLiteral("--method"));
+    const auto dither = cl.Int(QStringLiteral("--dither"));
+    if (!method || !dither)
+        throw UsageError{QStringLiteral("reduce needs --method and --dither")};
+    const int bits = cl.Int(QStringLiteral("--bits")).value_or(8);
+    const auto picture = Load(cl.positional[0]);
+    Raster reduced = ReduceToPalette(RasterOf(*picture->Graphic()), *method, *dither, {}, bits);
+    if (reduced.IsEmpty())
+        throw Error(QStringLiteral("Cannot reduce the picture with method %1, dither mode %2 and %3 bits.")
+                        .arg(*method)
+                        .arg(*dither)
+                        .arg(bits));
+    TBitmapGraphic out;
+    out.SetRaster(std::move(reduced));
+    WriteByExtension(out, cl.positional[1]);
     return kOk;
 }
 
@@ -164,6 +244,8 @@ int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return Info(args, out);
         if (command == QLatin1String("render"))
             return Render(args);
+        if (command == QLatin1String("reduce"))
+            return Reduce(args);
         if (command == QLatin1String("--help") || command == QLatin1String("help")) {
             out << kUsageText;
             return kOk;

@@ -1,9 +1,29 @@
+#include "codecs/AniGraphic.h"
+#include "codecs/AutodeskGraphic.h"
+#include "codecs/CursorGraphic.h"
+#include "codecs/CutGraphic.h"
+#include "codecs/EpsGraphic.h"
+#include "codecs/ImgImage.h"
+#include "codecs/MacImage.h"
+#include "codecs/PcdImage.h"
+#include "codecs/PpmGraphic.h"
+#include "codecs/ScrGraphic.h"
+#include "codecs/TxtGraphic.h"
+#include "codecs/UfoImage.h"
+#include "codecs/WBitmap.h"
+#include "formats/CifGraphic.h"
 #include "formats/ContentChecks.h"
 #include "formats/DcxGraphic.h"
 #include "formats/FormatList.h"
+#include "formats/GifImage.h"
 #include "formats/JpegGraphic.h"
+#include "formats/Metafile.h"
 #include "formats/PendingGraphic.h"
 #include "formats/PngGraphic.h"
+#include "formats/PsdGraphic.h"
+#include "formats/PspGraphic.h"
+#include "formats/RlaGraphic.h"
+#include "formats/SgiGraphic.h"
 #include "formats/TiffGraphic.h"
 #include "formats/TgaGraphic.h"
 #include "platform/Bitmap.h"
@@ -24,36 +44,36 @@ std::vector<FormatRow> ProgramFormats()
 {
     const TGraphicClass& bitmap = TBitmap::StaticClass();
     const TGraphicClass& icon = TIcon::StaticClass();
-    const TGraphicClass& metafile = PendingClass("TMetafile", "Windows metafiles");
+    const TGraphicClass& metafile = TMetafile::StaticClass();
     const TGraphicClass& jpeg = TJpegGraphic::StaticClass();
     const TGraphicClass& png = TPngGraphic::StaticClass();
     const TGraphicClass& tga = TTgaGraphic::StaticClass();
     const TGraphicClass& pcx = TPcxGraphic::StaticClass();
     const TGraphicClass& dcx = TDcxGraphic::StaticClass();
-    const TGraphicClass& scr = PendingClass("TScrGraphic", "Word 5.x screen capture images");
+    const TGraphicClass& scr = TScrGraphic::StaticClass();
     const TGraphicClass& tiff = TTiffGraphic::StaticClass();
-    const TGraphicClass& gif = PendingClass("TGIFImage", "CompuServe (87a, 89a)");
-    const TGraphicClass& img = PendingClass("TImgImage", "GEM Paint");
-    const TGraphicClass& mac = PendingClass("TMACImage", "MacPaint Picture");
-    const TGraphicClass& ufo = PendingClass("TUFOImage", "UFO Images");
-    const TGraphicClass& pcd = PendingClass("TPCDImage", "Kodak Photo-CD images");
+    const TGraphicClass& gif = TGIFImage::StaticClass();
+    const TGraphicClass& img = TImgImage::StaticClass();
+    const TGraphicClass& mac = TMACImage::StaticClass();
+    const TGraphicClass& ufo = TUFOImage::StaticClass();
+    const TGraphicClass& pcd = TPCDImage::StaticClass();
     const TGraphicClass& dxf = PendingClass("TDXFImage", "Autodesk DXF Images");
     const TGraphicClass& sld = PendingClass("Tslide", "Autodesk SLD Images");
-    const TGraphicClass& wbmp = PendingClass("TWBitmap", "Wireless Bitmap");
-    const TGraphicClass& eps = PendingClass("TEPSGraphic", "Encapsulated Postscript");
-    const TGraphicClass& ani = PendingClass("TAniGraphic", "Windows animated cursor");
-    const TGraphicClass& cif = PendingClass("TCIFGraphic", "Encrypted Image File");
-    const TGraphicClass& cur = PendingClass("TCursorGraphic", "Windows cursor");
-    const TGraphicClass& ptf = PendingClass("TTxtGraphic", "Plain text file");
+    const TGraphicClass& wbmp = TWBitmap::StaticClass();
+    const TGraphicClass& eps = TEPSGraphic::StaticClass();
+    const TGraphicClass& ani = TAniGraphic::StaticClass();
+    const TGraphicClass& cif = TCIFGraphic::StaticClass();
+    const TGraphicClass& cur = TCursorGraphic::StaticClass();
+    const TGraphicClass& ptf = TTxtGraphic::StaticClass();
     const TGraphicClass& hpgl = PendingClass("THPGL2Graphic", "HPGL Graphic");
     const TGraphicClass& avi = PendingClass("TAVIGraphic", "Audio/Video Interleave Files");
-    const TGraphicClass& rla = PendingClass("TRLAGraphic", "Alias/Wavefront images", AcceptsRlaContent);
-    const TGraphicClass& sgi = PendingClass("TSGIGraphic", "SGI images", AcceptsSgiContent);
-    const TGraphicClass& psd = PendingClass("TPSDGraphic", "Photoshop images", AcceptsPsdContent);
-    const TGraphicClass& ppm = PendingClass("TPPMGraphic", "Portable map images", AcceptsPortableMapContent);
-    const TGraphicClass& autodesk = PendingClass("TAutodeskGraphic", "Autodesk images", AcceptsAutodeskContent);
-    const TGraphicClass& cut = PendingClass("TCUTGraphic", "Dr. Halo images", AcceptsCutContent);
-    const TGraphicClass& psp = PendingClass("TPSPGraphic", "Paintshop Pro images", AcceptsPspContent);
+    const TGraphicClass& rla = TRLAGraphic::StaticClass();
+    const TGraphicClass& sgi = TSGIGraphic::StaticClass();
+    const TGraphicClass& psd = TPSDGraphic::StaticClass();
+    const TGraphicClass& ppm = TPPMGraphic::StaticClass();
+    const TGraphicClass& autodesk = TAutodeskGraphic::StaticClass();
+    const TGraphicClass& cut = TCUTGraphic::StaticClass();
+    const TGraphicClass& psp = TPSPGraphic::StaticClass();
 
     return {
         {&bitmap, "Windows bitmaps", "BMP", ""},

@@ -1,9 +1,14 @@
 #include "formats/Writers.h"
 
+#include "codecs/ScrGraphic.h"
+#include "codecs/TxtGraphic.h"
+#include "codecs/WBitmap.h"
 #include "formats/BitmapGraphic.h"
 #include "formats/DibGraphic.h"
+#include "formats/GifImage.h"
 #include "formats/IconGraphic.h"
 #include "formats/JpegGraphic.h"
+#include "formats/Metafile.h"
 #include "formats/PcxGraphic.h"
 #include "formats/PngGraphic.h"
 #include "formats/TgaGraphic.h"
@@ -26,12 +31,17 @@ const std::map<QString, Factory>& WriterTable()
 {
     static const std::map<QString, Factory> table = {
         {QStringLiteral(".BMP"), [] { return std::unique_ptr<TGraphic>(new TBitmapGraphic); }},
+        {QStringLiteral(".EMF"), [] { return std::unique_ptr<TGraphic>(new TMetaFileGraphic); }},
+        {QStringLiteral(".GIF"), [] { return std::unique_ptr<TGraphic>(new TGIFImage); }},
         {QStringLiteral(".ICO"), [] { return std::unique_ptr<TGraphic>(new TIconGraphic); }},
         {QStringLiteral(".JPG"), [] { return std::unique_ptr<TGraphic>(new TJpegGraphic); }},
         {QStringLiteral(".PCX"), [] { return std::unique_ptr<TGraphic>(new TPcxGraphic); }},
         {QStringLiteral(".PNG"), [] { return std::unique_ptr<TGraphic>(new TPngGraphic); }},
+        {QStringLiteral(".PTF"), [] { return std::unique_ptr<TGraphic>(new TTxtGraphic); }},
+        {QStringLiteral(".SCR"), [] { return std::unique_ptr<TGraphic>(new TScrGraphic); }},
         {QStringLiteral(".TGA"), [] { return std::unique_ptr<TGraphic>(new TTgaGraphic); }},
         {QStringLiteral(".TIF"), [] { return std::unique_ptr<TGraphic>(new TTiffGraphic); }},
+        {QStringLiteral(".WBMP"), [] { return std::unique_ptr<TGraphic>(new TWBitmap); }},
     };
     return table;
 }
@@ -62,10 +72,15 @@ void WriteByExtension(const TGraphic& graphic, const QString& fileName)
     std::unique_ptr<TGraphic> writer = CreateWriter(ext);
     if (!writer)
         throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
-    writer->Assign(&graphic);
-    if (auto* dib = dynamic_cast<TDibGraphic*>(writer.get()); dib && !TakesAsIs(*dib, dib->PixelFormat()))
+    WriteWith(*writer, graphic, fileName);
+}
+
+void WriteWith(TGraphic& writer, const TGraphic& graphic, const QString& fileName)
+{
+    writer.Assign(&graphic);
+    if (auto* dib = dynamic_cast<TDibGraphic*>(&writer); dib && !TakesAsIs(*dib, dib->PixelFormat()))
         TImageFormatTransform(pfTrueColor).Apply(*dib);
-    writer->SaveToFile(fileName);
+    writer.SaveToFile(fileName);
 }
 
 }  // namespace vantoric

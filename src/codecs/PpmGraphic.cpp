@@ -1,0 +1,213 @@
+#include "codecs/PpmGraphic.h"
+
+#include "formats/ContentChecks.h"
+#include "platform/Bytes.h"
+#include "platform/Errors.h"
+#include "platform/Limits.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantoric {
+
+namespace {
+
+const QString kPpm = QStringLiteral("PPM");
+
+[[noreturn]] void ReadError()
+{
+    throw EInvalidGraphic(QStringLiteral("Stream read error in %1 file.").arg(kPpm));
+}
+
+class Reader {
+public:
+    explicit Reader(const QByteArray& data) : data_(reinterpret_cast<const uint8_t*>(data.constData())), size_(size_t(data.size())) {}
+
+    size_t Remaining() const { return size_ - pos_; }
+
+    uint8_t Next()
+    {
+        if (pos_ >= size_)
+            ReadError();
+        return data_[pos_++];
+    }
+
+    // The first line, up to CR, LF or CR LF.
+    QByteArray Line()
+    {
+        QByteArray line;
+        for (;;) {
+            const uint8_t c = Next();
+            if (c == '\n')
+                return line;
+            if (c == '\r') {
+                if (pos_ < size_ && data_[pos_] == '\n')
+                    ++pos_;
+                return line;
+            }
+            line.append(char(c));
+        }
+    }
+
+    // The next decimal number; "#" starts a comment that runs to the end of its line. The character
+    // after the digits is consumed too (the data may end there). Values wrap, keeping their low bits;
+    // huge is set when the number reaches 2^40.
+    uint64_t Number(bool* huge = nullptr)
+    {
+        uint8_t c = Next();
+        while (c < '0' || c > '9') {
+            if (c == '#') {
+                while (c != '\n' && c != '\r')
+                    c = Next();
+            }
+            c = Next();
+        }
+        uint64_t value = 0;
+        bool big = false;
+        while (c >= '0' && c <= '9') {
+            value = value * 10 + uint64_t(c - '0');
+            big = big || value >= (uint64_t(1) << 40);
+            if (pos_ >= size_)
+                break;
+            c = data_[pos_++];
+        }
+        if (huge)
+            *huge = big;
+        return value;
+    }
+
+    // A width or height; a huge one counts as 2^40, so that it meets the pixel limit.
+    int64_t Dimension()
+    {
+        bool huge = false;
+        const uint64_t v = Number(&huge);
+        return huge ? int64_t(1) << 40 : int64_t(v);
+    }
+
+    // One digit of a plain bitmap, skipping whitespace and comments.
+    bool Bit()
+    {
+        uint8_t c = Next();
+        while (c != '0' && c != '1') {
+            if (c == '#') {
+                while (c != '\n' && c != '\r')
+                    c = Next();
+            } else if (c >= '2' && c <= '9') {
+                RaiseFormatError(QStringLiteral("PBM, PGM or PPM"));
+            }
+            c = Next();
+        }
+        return c == '1';
+    }
+
+    const uint8_t* Take(size_t n)
+    {
+        if (Remaining() < n)
+            ReadError();
+        const uint8_t* p = data_ + pos_;
+        pos_ += n;
+        return p;
+    }
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+}  // namespace
+
+const TGraphicClass& TPPMGraphic::StaticClass()
+{
+    static const TGraphicClass cls{QStringLiteral("TPPMGraphic"), [] { return std::unique_ptr<TGraphic>(new TPPMGraphic); },
+                                   AcceptsPortableMapContent};
+    return cls;
+}
+
+void TPPMGraphic::LoadFromStream(QIODevice& stream)
+{
+    if (!AcceptsPortableMapContent(stream))
+        RaiseFormatError(QStringLiteral("PBM, PGM or PPM"));
+    const QByteArray data = ReadRemaining(stream, kPpm);
+    Reader in(data);
+    const int kind = in.Line().at(1) - '0';
+    const int64_t width = in.Dimension();
+    const int64_t height = in.Dimension();
+    const bool hasMaxval = kind != 1 && kind != 4;
+    bool hugeMaxval = false;
+    uint64_t maxval = hasMaxval ? in.Number(&hugeMaxval) : 1;
+    if (hugeMaxval || maxval > UINT32_MAX)
+        maxval = UINT32_MAX;
+    CheckPixelLimit(width, height, kPpm);
+
+    const size_t w = size_t(width);
+    const int channels = kind == 3 || kind == 6 ? 3 : 1;
+    const size_t samples = w * size_t(height) * size_t(channels);
+    const bool wide = maxval > 255;  // two bytes a sample in the raw kinds
+    // Refuse before allocating when the data cannot hold the picture: raw samples take their bytes,
+    // text samples at least a digit and a separator (plain bitmaps a digit).
+    const size_t rowBytes = kind == 4 ? (w + 7) / 8 : w * size_t(channels) * (wide ? 2 : 1);
+    const size_t needed = kind >= 4 ? rowBytes * size_t(height) : kind == 1 ? samples : 2 * samples - 1;
+    if (in.Remaining() < needed)
+        ReadError();
+
+    const int bits = kind == 1 || kind == 4 ? 1 : channels == 1 ? 8 : 24;
+    Raster raster(int(width), int(height), bits);
+    if (bits == 1)
+        raster.Palette() = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
+    else if (bits == 8)
+        raster.Palette() = GreyPalette(256);
+
+    // One sample as a byte: as it is up to 255, else scaled from 0 to maxval.
+    auto scale = [&](uint64_t v) -> uint8_t {
+        if (!wide)
+            return uint8_t(v);
+        return uint8_t((std::min(v, maxval) * 255 + maxval / 2) / maxval);
+    };
+
+    Progress(ProgressStage::Starting, 0);
+    const int h = int(height);
+    std::vector<uint8_t> samplesOfRow(w * size_t(channels));
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = raster.ScanLine(y);
+        switch (kind) {
+        case 1:
+            for (size_t x = 0; x < w; ++x)
+                if (in.Bit())
+                    row[x / 8] |= uint8_t(0x80 >> (x & 7));
+            break;
+        case 4:
+            std::memcpy(row, in.Take(rowBytes), rowBytes);
+            break;
+        default:
+            for (size_t i = 0; i < samplesOfRow.size(); ++i) {
+                if (kind <= 3) {
+                    samplesOfRow[i] = scale(in.Number());
+                } else if (wide) {
+                    const uint8_t* p = in.Take(2);
+                    samplesOfRow[i] = scale(uint64_t(p[0]) << 8 | p[1]);
+                } else {
+                    samplesOfRow[i] = in.Next();
+                }
+            }
+            if (channels == 1) {
+                std::memcpy(row, samplesOfRow.data(), w);
+            } else {
+                for (size_t x = 0; x < w; ++x) {
+                    row[3 * x] = samplesOfRow[3 * x + 2];
+                    row[3 * x + 1] = samplesOfRow[3 * x + 1];
+                    row[3 * x + 2] = samplesOfRow[3 * x];
+                }
+            }
+            break;
+        }
+        Progress(ProgressStage::Running, int(int64_t(y) * 100 / h));
+    }
+    SetRaster(std::move(raster));
+    Progress(ProgressStage::Ending, 100);
+    Changed();
+}
+
+}  // namespace vantoric
