@@ -1,5 +1,6 @@
 #include "formats/Transforms.h"
 
+#include "formats/ColorReduction.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 
@@ -174,66 +175,6 @@ Raster ToGrey(const Raster& src, int pixelFormat)
     return out;
 }
 
-std::vector<QRgb> Vga16Palette()
-{
-    static const uint8_t rgb[16][3] = {
-        {0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},   {0, 0, 128},   {128, 0, 128},
-        {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-        {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-    std::vector<QRgb> p;
-    for (const auto& c : rgb)
-        p.push_back(qRgb(c[0], c[1], c[2]));
-    return p;
-}
-
-std::vector<QRgb> Cube256Palette()
-{
-    std::vector<QRgb> p;
-    for (int r = 0; r < 6; ++r)
-        for (int g = 0; g < 6; ++g)
-            for (int b = 0; b < 6; ++b)
-                p.push_back(qRgb(r * 51, g * 51, b * 51));
-    // 40 greys between black and white, none of them one of the cube's own six.
-    for (int i = 1; i <= 40; ++i) {
-        const int v = (i * 510 + 41) / 82;
-        p.push_back(qRgb(v, v, v));
-    }
-    return p;
-}
-
-// Nearest palette entry for every colour at 5 bits per channel.
-struct FixedPalette {
-    std::vector<QRgb> palette;
-    std::vector<uint8_t> nearest;  // 32768 entries, index r5 << 10 | g5 << 5 | b5
-
-    explicit FixedPalette(std::vector<QRgb> p) : palette(std::move(p)), nearest(32768)
-    {
-        for (int i = 0; i < 32768; ++i) {
-            const int r = ((i >> 10) & 31) * 255 / 31, g = ((i >> 5) & 31) * 255 / 31, b = (i & 31) * 255 / 31;
-            int best = 0;
-            int bestDist = INT32_MAX;
-            for (size_t k = 0; k < palette.size(); ++k) {
-                const int dr = r - qRed(palette[k]), dg = g - qGreen(palette[k]), db = b - qBlue(palette[k]);
-                const int d = dr * dr + dg * dg + db * db;
-                if (d < bestDist)
-                    bestDist = d, best = int(k);
-            }
-            nearest[size_t(i)] = uint8_t(best);
-        }
-    }
-    uint8_t Map(const uint8_t* bgr) const
-    {
-        return nearest[size_t((bgr[2] >> 3) << 10 | (bgr[1] >> 3) << 5 | (bgr[0] >> 3))];
-    }
-};
-
-const FixedPalette& FixedPaletteFor(int entries)
-{
-    static const FixedPalette vga(Vga16Palette());
-    static const FixedPalette cube(Cube256Palette());
-    return entries == 16 ? vga : cube;
-}
-
 Raster ToColour(const Raster& src, int pixelFormat)
 {
     const int w = src.Width();
@@ -290,14 +231,19 @@ Raster ToColour(const Raster& src, int pixelFormat)
         out.Palette() = std::move(palette);
         return out;
     }
-    const FixedPalette& fixed = FixedPaletteFor(int(entries));
+    Raster reduced = ReduceToPalette(rgb, 7, 0, {}, bits);
+    // The quantizer may find fewer colours than the palette holds; the entries after them are unused.
+    int used = 0;
     for (int y = 0; y < h; ++y) {
-        const uint8_t* s = rgb.ScanLine(y);
-        for (int x = 0; x < w; ++x, s += 3)
-            idx[size_t(x)] = fixed.Map(s);
-        PackIndices(idx.data(), bits, w, out.ScanLine(y));
+        const uint8_t* s = reduced.ScanLine(y);
+        used = std::max(used, int(*std::max_element(s, s + w)) + 1);
     }
-    out.Palette() = fixed.palette;
+    reduced.Palette().resize(size_t(used));
+    if (bits == 8)
+        return reduced;
+    for (int y = 0; y < h; ++y)
+        PackIndices(reduced.ScanLine(y), bits, w, out.ScanLine(y));
+    out.Palette() = std::move(reduced.Palette());
     return out;
 }
 

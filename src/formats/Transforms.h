@@ -15,8 +15,8 @@ namespace vantoric {
 //   luminance thresholded at 128, 16 greys the nearest of the 16 evenly spaced levels;
 // - 16 and 256 colours: a palette picture whose palette fits keeps its palette and indices; otherwise
 //   the picture keeps its exact colours when there are few enough of them (palette in order of first
-//   appearance, rows from the top), and beyond that each pixel takes the nearest colour of a fixed
-//   palette: the 16 standard VGA colours, or the 6 x 6 x 6 colour cube followed by 40 greys.
+//   appearance, rows from the top), and beyond that the picture is reduced to an optimal palette of
+//   16 or 256 colours from the octree quantizer (ReduceToPalette method 7, nearest colour).
 // Resolution and page number are kept; an alpha channel survives only a conversion to true colour.
 class TImageFormatTransform {
 public:

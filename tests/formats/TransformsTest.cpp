@@ -120,10 +120,11 @@ TEST(ImageFormatTransform, ColourFormatsKeepExactColoursWhileTheyFit)
     EXPECT_EQ(p.Bitmap(), before);
 }
 
-TEST(ImageFormatTransform, TooManyColoursTakeTheNearestOfAFixedPalette)
+TEST(ImageFormatTransform, TooManyColoursTakeAnOptimalPalette)
 {
     // Each pixel takes the palette entry nearest to it, give or take the 5-bit steps of the lookup
-    // (a colour lies at most 8 per channel, 14 in all, from its step: twice that as slack).
+    // (a colour lies at most 8 per channel, 14 in all, from its step: twice that as slack). The
+    // palette fits the picture: with 256 entries it comes far closer than the 6 x 6 x 6 cube would.
     const Raster many = TrueColor(40, 20, [](int x, int y) { return qRgb(x * 6, y * 12, (x * y) % 256); });
     for (const auto& [format, paletteSize] : {std::pair{pfColor256, size_t(256)}, std::pair{pfColor16, size_t(16)}}) {
         SCOPED_TRACE(format);
@@ -132,18 +133,26 @@ TEST(ImageFormatTransform, TooManyColoursTakeTheNearestOfAFixedPalette)
         TImageFormatTransform(format).Apply(g);
         EXPECT_EQ(g.PixelFormat(), format);
         const std::vector<QRgb>& palette = g.Bitmap().Palette();
-        ASSERT_EQ(palette.size(), paletteSize);
+        ASSERT_LE(palette.size(), paletteSize);
+        ASSERT_GT(palette.size(), paletteSize / 2);
         std::set<int> used;
+        double total = 0, totalCube = 0;
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 40; ++x) {
                 const QRgb original = many.Pixel(x, y);
                 double best = 1e9;
                 for (QRgb p : palette)
                     best = std::min(best, Distance(p, original));
-                ASSERT_LE(Distance(g.Bitmap().Pixel(x, y), original), best + 28) << x << "," << y;
+                const double d = Distance(g.Bitmap().Pixel(x, y), original);
+                ASSERT_LE(d, best + 28) << x << "," << y;
+                total += d;
+                auto level = [](int v) { return (v + 25) / 51 * 51; };
+                totalCube += Distance(qRgb(level(qRed(original)), level(qGreen(original)), level(qBlue(original))), original);
                 used.insert(g.Bitmap().Index(x, y));
             }
         EXPECT_GT(used.size(), paletteSize / 4);
+        if (format == pfColor256)
+            EXPECT_LT(total, totalCube / 2);
     }
 }
 
