@@ -62,6 +62,37 @@ TEST_F(CommandLineTool, RenderWritesTheRasterAsItIs)
             ASSERT_EQ(back.Pixel(x, y), source_.Pixel(x, y)) << x << "," << y;
 }
 
+TEST_F(CommandLineTool, ReduceWritesPaletteAndIndices)
+{
+    // The fixture's black, (200, 10, 30) and (10, 220, 40) fall on cube entries 0, 108 (153, 0, 0)
+    // and 24 (0, 204, 0).
+    const QString out = dir_ + QStringLiteral("/cube.bmp");
+    const ProcessResult r = Cli({QStringLiteral("reduce"), bmp_, out, QStringLiteral("--method"), QStringLiteral("6"),
+                                 QStringLiteral("--dither"), QStringLiteral("0")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QByteArray written = ReadFile(out);
+    const Raster back = ReadBitmapFile(reinterpret_cast<const uint8_t*>(written.constData()), size_t(written.size()));
+    ASSERT_EQ(back.BitCount(), 8);
+    ASSERT_EQ(back.Palette().size(), 216u);
+    EXPECT_EQ(back.Palette()[108], qRgb(153, 0, 0));
+    EXPECT_EQ(back.Palette()[24], qRgb(0, 204, 0));
+    const int cube[3] = {0, 108, 24};
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            ASSERT_EQ(back.Index(x, y), cube[(x + y) % 3]) << x << "," << y;
+
+    // Method 0 writes the picture as true colour.
+    const QString copy = dir_ + QStringLiteral("/copy24.bmp");
+    ASSERT_EQ(Cli({QStringLiteral("reduce"), bmp_, copy, QStringLiteral("--method"), QStringLiteral("0"),
+                   QStringLiteral("--dither"), QStringLiteral("3")})
+                  .exitCode,
+              0);
+    const QByteArray copied = ReadFile(copy);
+    const Raster tc = ReadBitmapFile(reinterpret_cast<const uint8_t*>(copied.constData()), size_t(copied.size()));
+    EXPECT_EQ(tc.BitCount(), 24);
+    EXPECT_EQ(Pixels(tc), Pixels(source_));
+}
+
 TEST_F(CommandLineTool, FailuresAndUsage)
 {
     struct Case { QStringList args; int status; QString stderrHas; };
@@ -81,6 +112,12 @@ TEST_F(CommandLineTool, FailuresAndUsage)
         {{QStringLiteral("render"), bmp_, out, QStringLiteral("--page")}, 2, QStringLiteral("--page needs a value")},
         {{QStringLiteral("render"), bmp_, out, QStringLiteral("--page"), QStringLiteral("two")}, 2, QStringLiteral("whole number")},
         {{QStringLiteral("render"), bmp_, out, QStringLiteral("--bogus"), QStringLiteral("1")}, 2, QStringLiteral("unknown option --bogus")},
+        {{QStringLiteral("reduce"), bmp_, out, QStringLiteral("--method"), QStringLiteral("10"), QStringLiteral("--dither"), QStringLiteral("0")}, 1,
+         QStringLiteral("Cannot reduce the picture with method 10, dither mode 0 and 8 bits.")},
+        {{QStringLiteral("reduce"), bmp_, out, QStringLiteral("--method"), QStringLiteral("7"), QStringLiteral("--dither"), QStringLiteral("1"), QStringLiteral("--bits"), QStringLiteral("9")}, 1,
+         QStringLiteral("Cannot reduce")},
+        {{QStringLiteral("reduce"), bmp_, out, QStringLiteral("--method"), QStringLiteral("6")}, 2, QStringLiteral("reduce needs --method and --dither")},
+        {{QStringLiteral("reduce"), bmp_, QStringLiteral("--method"), QStringLiteral("6"), QStringLiteral("--dither"), QStringLiteral("0")}, 2, QStringLiteral("reduce takes FILE and OUT")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
