@@ -18,8 +18,8 @@ constexpr size_t kHeaderSize = 16;
 
 struct DataEnded {};
 
-// Reads the coded rows. Output goes through Put, which writes only inside the row but counts every
-// byte, so a row whose records overrun it is noticed.
+// Reads the coded rows. Output is written only inside the row, but every byte is counted, so a row
+// whose records overrun it is noticed.
 class RowDecoder {
 public:
     RowDecoder(const uint8_t* data, size_t size, size_t patternLength)
