@@ -1,0 +1,81 @@
+#include "codecs/CursorGraphic.h"
+
+#include "codecs/CursorImage.h"
+#include "platform/Bitmap.h"
+#include "platform/Bytes.h"
+
+#include <QPainter>
+
+namespace vantoric {
+
+namespace {
+
+const QString kCur = QStringLiteral("CUR");
+
+}  // namespace
+
+const TGraphicClass& TCursorGraphic::StaticClass()
+{
+    return MakeGraphicClass<TCursorGraphic>("TCursorGraphic");
+}
+
+void TCursorGraphic::Assign(const TGraphic* source)
+{
+    if (auto* cursor = dynamic_cast<const TCursorGraphic*>(source)) {
+        if (cursor != this) {
+            raster_ = cursor->raster_;
+            empty_ = cursor->empty_;
+            Changed();
+        }
+        return;
+    }
+    TGraphic::Assign(source);
+}
+
+void TCursorGraphic::AssignTo(TGraphic& target) const
+{
+    const TBitmap bitmap(raster_);
+    target.Assign(&bitmap);
+}
+
+void TCursorGraphic::Draw(QPainter& canvas, const QRect& rect) const
+{
+    if (!raster_.IsEmpty())
+        canvas.drawImage(rect, raster_.ToImage());
+}
+
+void TCursorGraphic::SetWidth(int width)
+{
+    if (width != width_) {
+        width_ = width;
+        Changed();
+    }
+}
+
+void TCursorGraphic::SetHeight(int height)
+{
+    if (height != height_) {
+        height_ = height;
+        Changed();
+    }
+}
+
+void TCursorGraphic::LoadFromStream(QIODevice& stream)
+{
+    empty_ = true;
+    const QByteArray data = ReadRemaining(stream, kCur);
+    const CursorImage cursor = ReadCursorFile(ByteView(data, kCur), kCursorSize).Scaled(kCursorSize, kCursorSize);
+
+    QImage canvas(kCursorSize, kCursorSize, QImage::Format_RGB32);
+    canvas.fill(Qt::white);
+    cursor.DrawOnto(canvas, 0, 0);
+    raster_ = Raster::FromImage(canvas);
+    width_ = raster_.Width();
+    height_ = raster_.Height();
+    empty_ = false;
+    Changed();
+}
+
+void TCursorGraphic::SaveToStream(QIODevice&) const {}
+
+}  // namespace vantoric

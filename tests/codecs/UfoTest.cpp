@@ -1,0 +1,79 @@
+// UFO pictures: JPEG streams whose first ten bytes were replaced, read as the JPEG reader reads the
+// stream with its JFIF head back in place.
+
+#include "codecs/UfoImage.h"
+#include "formats/FormatList.h"
+#include "formats/JpegGraphic.h"
+#include "formats/PictureEx.h"
+#include "platform/Errors.h"
+
+#include "formats/CodecTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantoric;
+using namespace vantoric::test;
+
+namespace {
+
+const std::string kUfoError = "Cannot load image. Invalid or unexpected UFO image format.";
+const std::string kJpgError = "Cannot load image. Invalid or unexpected JPG image format.";
+
+QByteArray Jpeg(const QStringList& options = {})
+{
+    return RunTool(QStringLiteral("convert"), QStringList{QStringLiteral("ppm:-")} << options << QStringLiteral("jpg:-"), ColourfulPpm());
+}
+
+}  // namespace
+
+TEST(Ufo, ReadsTheJpegUnderAReplacedHead)
+{
+    const struct {
+        const char* name;
+        QByteArray jpeg;
+    } sources[] = {
+        {"colour", Jpeg()},
+        {"grey", Jpeg({QStringLiteral("-colorspace"), QStringLiteral("gray")})},
+        {"progressive", Jpeg({QStringLiteral("-interlace"), QStringLiteral("plane")})},
+    };
+    for (const auto& s : sources) {
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(s.jpeg.startsWith(QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)));
+        const auto jpeg = LoadCodec<TJpegGraphic>(s.jpeg);
+        for (const QByteArray& head : {QByteArray("UFO.IMAGE!"), QByteArray(10, '\0'), s.jpeg.left(10)}) {
+            const auto ufo = LoadCodec<TUFOImage>(head + s.jpeg.mid(10));
+            EXPECT_EQ(ufo->PixelFormat(), jpeg->PixelFormat());
+            EXPECT_TRUE(ufo->Bitmap() == jpeg->Bitmap()) << head.toStdString();
+        }
+    }
+}
+
+TEST(Ufo, RefusesShortFilesAndLeavesOtherErrorsToTheJpegReader)
+{
+    const QByteArray jpeg = Jpeg();
+    const struct {
+        const char* name;
+        QByteArray data;
+        std::string message;
+    } cases[] = {
+        {"empty", QByteArray(), kUfoError},
+        {"nine bytes", jpeg.left(9), kUfoError},
+        {"head only", jpeg.left(10), kJpgError},
+        {"no JPEG after the head", QByteArray(500, 'u'), kJpgError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LoadCodecError<TUFOImage>(c.data), c.message);
+    }
+}
+
+TEST(Ufo, LoadsThroughTheFormatTable)
+{
+    RegisterFormats();
+    const QString path = CodecDir(QStringLiteral("ufo")) + QStringLiteral("/photo.ufo");
+    WriteFile(path, "GESUFO 1.0" + Jpeg().mid(10));
+    TPictureEx picture;
+    picture.LoadFromFile(path);
+    ASSERT_EQ(picture.Graphic()->ClassName(), "TUFOImage");
+    EXPECT_EQ(picture.Graphic()->Width(), 23);
+}
