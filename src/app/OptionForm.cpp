@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -112,6 +113,8 @@ TOptionForm::TOptionForm(QWidget* owner, TPictureOption& options)
 
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("pgcOption"));
+    // Only one tab is ever shown, so the focus starts on its first control rather than the tab.
+    pages_->tabBar()->setFocusPolicy(Qt::NoFocus);
     // Tab index = Kind - 1.
     QWidget* built[] = {BuildJpegTab(), BuildGifTab(), BuildPngTab(), BuildTiffTab(),
                         BuildIconTab(), BuildCifTab(), BuildAviTab()};
@@ -500,8 +503,11 @@ void TOptionForm::ColorReductionChanged(int item)
 void TOptionForm::ApplyPasswordMask()
 {
     const QLineEdit::EchoMode mode = chkMask_->isChecked() ? QLineEdit::Password : QLineEdit::Normal;
-    txtPwd_->setEchoMode(mode);
-    txtConfirm_->setEchoMode(mode);
+    for (QLineEdit* edit : {txtPwd_, txtConfirm_}) {
+        edit->setEchoMode(mode);
+        // Shown in clear, the password must still stay out of input-method history and prediction.
+        edit->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
+    }
 }
 
 bool TOptionForm::PasswordsMatch() const

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -189,6 +190,11 @@ TEST_F(OptionFormTest, DialogShowsOnlyTheTabOfKind)
         EXPECT_EQ(VisibleTabs(form), expected) << kind;
         if (!expected.isEmpty()) {
             EXPECT_EQ(Pages(form)->tabText(Pages(form)->currentIndex()), expected[0]);
+            // The keyboard starts on the shown tab's first control.
+            form.show();
+            form.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+            EXPECT_TRUE(Pages(form)->currentWidget()->isAncestorOf(QApplication::focusWidget())) << kind;
         }
     }
 }
