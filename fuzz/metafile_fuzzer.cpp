@@ -1,0 +1,7 @@
+#include "FuzzSupport.h"
+#include "formats/Metafile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return vantoric::fuzz::FuzzGraphic(vantoric::TMetafile::StaticClass(), data, size);
+}
