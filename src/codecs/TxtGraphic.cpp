@@ -28,6 +28,7 @@ class TextReader {
 public:
     explicit TextReader(const QByteArray& data) : p_(data.constData()), end_(p_ + data.size()) {}
 
+    size_t Remaining() const { return size_t(end_ - p_); }
     // The next character, or -1 at the end.
     int Peek() const { return p_ < end_ ? static_cast<unsigned char>(*p_) : -1; }
     void Skip() { ++p_; }
@@ -182,23 +183,31 @@ void TTxtGraphic::LoadFromStream(QIODevice& stream)
     const int32_t height = in.Integer();
     in.SkipLine();
     CheckPixelLimit(width, height, kPtf);
-    raster_ = Raster(width, height, 24);
+    // Every value takes a digit and a separator, so a row takes at least 6 * width characters. Text
+    // too short for the picture is read through to its error without allocating the raster.
+    const bool fits = uint64_t(in.Remaining()) + 1 >= uint64_t(width) * uint64_t(height) * 6;
+    if (fits)
+        raster_ = Raster(width, height, 24);
 
     Progress(ProgressStage::Starting, 0, QRect(0, 0, width, 1));
     static const char kTags[3] = {'R', 'G', 'B'};
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = raster_.ScanLine(y);
+        uint8_t* row = fits ? raster_.ScanLine(y) : nullptr;
         for (int channel = 0; channel < 3; ++channel) {
             if (in.Peek() != kTags[channel])
                 throw EInvalidGraphic(QStringLiteral("Invalid tag"));
             in.Skip();
-            uint8_t* sample = row + (2 - channel);  // rows hold blue, green, red
-            for (int x = 0; x < width; ++x, sample += 3)
-                *sample = uint8_t(in.Integer() & 0xFF);
+            for (int x = 0; x < width; ++x) {
+                const uint8_t value = uint8_t(in.Integer() & 0xFF);
+                if (row)
+                    row[size_t(x) * 3 + size_t(2 - channel)] = value;  // rows hold blue, green, red
+            }
             in.SkipLine();
         }
         Progress(ProgressStage::Running, int((int64_t(y) * 200 + height) / (int64_t(height) * 2)), QRect(0, y, width, 1));
     }
+    if (!fits)
+        RaiseFormatError(kPtf);  // not reached: short text fails inside the rows
     Progress(ProgressStage::Ending, 100);
     width_ = width;
     height_ = height;

@@ -102,6 +102,8 @@ TEST(PlainTextPicture, RefusesBadFilesWithTheirOwnMessages)
         {"zero width", "PTEXT\n0 5\n", kPtfError},
         {"negative height", "PTEXT\n5 -2\n", kPtfError},
         {"ends before a row letter", "PTEXT\n1 2\nR 1\nG 2\nB 3\n", "Invalid tag"},
+        {"large picture without rows", "PTEXT\n15000 15000\n", "Invalid tag"},
+        {"large picture cut short", "PTEXT\n15000 15000\nR 1 2 3\n", "Read beyond end of file"},
         {"rows out of order", "PTEXT\n1 1\nG 1\nR 2\nB 3\n", "Invalid tag"},
         {"blank line between rows", "PTEXT\n1 2\nR 1\nG 2\nB 3\n\nR 1\nG 2\nB 3\n", "Invalid tag"},
         {"not a number", "PTEXT\n2 1\nR 1 x\nG 2 2\nB 3 3\n", "Invalid numeric input"},
