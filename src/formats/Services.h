@@ -2,6 +2,8 @@
 // What the readers ask of the program around them. The main window installs its own services; the
 // command line and the tests run with the headless defaults or install their own.
 
+#include <QString>
+
 #include <cstdint>
 
 namespace vantoric {
@@ -11,6 +13,14 @@ public:
     virtual ~TViewerServices() = default;
     // The Photo CD resolution to read: 0 Base/16, 1 Base/4, 2 Base.
     virtual int32_t GetPhotoSize() const { return 2; }
+    // The password of an encrypted picture. ask false: the remembered password without asking, or
+    // false when nothing may be remembered. ask true: asks with prompt; false when the person declines.
+    // The defaults remember the empty password and have nobody to ask.
+    virtual bool RequestPassword(QString& password, bool ask, const QString& prompt)
+    {
+        password.clear();
+        return !ask;
+    }
 };
 
 // The installed services, or the headless defaults when none are installed.
@@ -34,6 +44,13 @@ class THeadlessServices : public TViewerServices {
 public:
     int32_t PhotoSize = 2;
     int32_t GetPhotoSize() const override { return PhotoSize; }
+    // Offered without asking; asking always declines.
+    QString Password;
+    bool RequestPassword(QString& password, bool ask, const QString&) override
+    {
+        password = ask ? QString() : Password;
+        return !ask;
+    }
 };
 
 }  // namespace vantoric
