@@ -22,6 +22,7 @@ namespace {
 
 const QString kPsp = QStringLiteral("PSP");
 constexpr size_t kFileHeaderSize = 36;
+constexpr size_t kV3LayerInfoSize = 375;
 
 enum BlockId : int {
     kImageBlock = 0,
@@ -153,7 +154,9 @@ Channel ReadChannel(const ByteView& body, int major, int compression, size_t max
     Channel ch;
     ch.bitmapType = body.U16LE(base + 8);
     ch.channelType = body.U16LE(base + 10);
-    if (uncompressed > maxBytes)
+    // Also refuses lengths no compressed data of this size can give (deflate: 1032 to 1).
+    const uint64_t ratio = compression == kNone ? 1 : compression == kRle ? 64 : 1032;
+    if (uncompressed > maxBytes || uncompressed > uint64_t(compressed) * ratio)
         body.Fail();
     const uint8_t* in = body.At(chunkEnd, compressed);
     ch.data.assign(uncompressed, 0);
@@ -366,44 +369,67 @@ public:
             const Block b = blocks.Next();
             if (b.id != kLayerBlock)
                 continue;
+            ++layerCount_;
             const ByteView& l = b.body;
-            size_t p;
-            int type;
+            // f: the layer type, the first field after the name; the saved rectangle, opacity and
+            // flags follow the image rectangle.
+            size_t f, channelsAt;
+            int type = kLayerRaster;
             if (major_ <= 3) {
-                p = 256;
-                type = kLayerRaster;
-                l.Require(0, 375);
+                l.Require(0, kV3LayerInfoSize);
+                f = 256;
+                channelsAt = kV3LayerInfoSize;
             } else {
                 const size_t infoEnd = ChunkEnd(l, major_, 0);
-                p = 6 + l.U16LE(4);
-                type = l.U8(p);
-                l.Require(0, std::max(infoEnd, p + 1 + 118));
-                p = infoEnd;
+                f = 6 + l.U16LE(4);
+                if (infoEnd < f + 36)
+                    l.Fail();
+                type = l.U8(f);
+                // Then the bitmap chunk (bitmap and channel counts).
+                channelsAt = infoEnd + ChunkEnd(l.Sub(infoEnd, l.Size() - infoEnd), major_, 0);
             }
-            const size_t f = major_ <= 3 ? 257 : 6 + l.U16LE(4) + 1;
-            const int saveLeft = l.I32LE(f + 16), saveTop = l.I32LE(f + 20);
-            const int saveRight = l.I32LE(f + 24), saveBottom = l.I32LE(f + 28);
-            const int opacity = l.U8(f + 32);
-            const bool visible = (l.U8(f + 34) & 1) != 0;
-            if (major_ <= 3)
-                p = 375;
-            else
-                p += ChunkEnd(l.Sub(p, l.Size() - p), major_, 0);
+            const int saveLeft = l.I32LE(f + 17), saveTop = l.I32LE(f + 21);
+            const int saveRight = l.I32LE(f + 25), saveBottom = l.I32LE(f + 29);
+            const int opacity = l.U8(f + 33);
+            const bool visible = (l.U8(f + 35) & 1) != 0;
             if (type != kLayerUndefined && type != kLayerRaster && type != kLayerFloatingRaster)
                 continue;
             const int64_t w = int64_t(saveRight) - saveLeft, h = int64_t(saveBottom) - saveTop;
             if (w <= 0 || h <= 0 || !visible || opacity == 0)
                 continue;
             CheckPixelLimit(w, h, kPsp);
-            const auto channels = ReadChannels(l, p, a_.compression, MaxChannelBytes(int(w), int(h), a_.bitDepth));
-            layers_.push_back(
-                {Assemble(channels, saveLeft, saveTop, int(w), int(h), a_.bitDepth, kDibImage, kDibTransMask), opacity});
+            const auto channels = ReadChannels(l, channelsAt, a_.compression, MaxChannelBytes(int(w), int(h), a_.bitDepth));
+            Merge(Assemble(channels, saveLeft, saveTop, int(w), int(h), a_.bitDepth, kDibImage, kDibTransMask), opacity);
         }
+    }
+
+    // Composes a layer over the canvas in normal mode; the canvas starts transparent.
+    void Merge(const Layer& layer, int opacity)
+    {
+        const int width = a_.width, height = a_.height;
+        if (canvas_.empty())
+            canvas_.assign(size_t(width) * size_t(height) * 4, 0);
+        const int x0 = std::max(layer.left, 0), x1 = int(std::min<int64_t>(int64_t(layer.left) + layer.width, width));
+        const int y0 = std::max(layer.top, 0), y1 = int(std::min<int64_t>(int64_t(layer.top) + layer.height, height));
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const uint8_t* s = layer.rgba.data() + (size_t(y - layer.top) * size_t(layer.width) + size_t(x - layer.left)) * 4;
+                uint8_t* d = canvas_.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+                const unsigned sa = (s[3] * unsigned(opacity) + 127) / 255;
+                if (sa == 0)
+                    continue;
+                const unsigned da = d[3] * (255 - sa);  // both scaled by 255
+                const unsigned oa = sa * 255 + da;
+                for (int c = 0; c < 3; ++c)
+                    d[c] = uint8_t((s[c] * sa * 255 + d[c] * da + oa / 2) / oa);
+                d[3] = uint8_t((oa + 127) / 255);
+            }
     }
 
     const Attributes& attributes() const { return a_; }
     bool haveAttributes_ = false;
-    std::vector<std::pair<Layer, int>> layers_;
+    int layerCount_ = 0;  // layer blocks seen
+    std::vector<uint8_t> canvas_;
 
 private:
     const ByteView& v_;
@@ -465,27 +491,11 @@ void TPSPGraphic::LoadFromStream(QIODevice& stream)
     } else {
         for (const ByteView& bank : layerBanks)
             reader.ReadLayers(bank);
-        if (reader.layers_.empty())
+        if (reader.layerCount_ == 0)
             v.Fail();
-        // Normal-mode "over" composition on a transparent canvas.
-        rgba.assign(size_t(width) * size_t(height) * 4, 0);
-        for (const auto& [layer, opacity] : reader.layers_) {
-            const int x0 = std::max(layer.left, 0), x1 = std::min<int64_t>(int64_t(layer.left) + layer.width, width);
-            const int y0 = std::max(layer.top, 0), y1 = std::min<int64_t>(int64_t(layer.top) + layer.height, height);
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x) {
-                    const uint8_t* s = layer.rgba.data() + (size_t(y - layer.top) * size_t(layer.width) + size_t(x - layer.left)) * 4;
-                    uint8_t* d = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
-                    const unsigned sa = (s[3] * unsigned(opacity) + 127) / 255;
-                    if (sa == 0)
-                        continue;
-                    const unsigned da = d[3] * (255 - sa);  // scaled by 255
-                    const unsigned oa = sa * 255 + da;      // scaled by 255
-                    for (int c = 0; c < 3; ++c)
-                        d[c] = uint8_t((s[c] * sa * 255 + d[c] * da + oa / 2) / oa);
-                    d[3] = uint8_t((oa + 127) / 255);
-                }
-        }
+        rgba = std::move(reader.canvas_);
+        if (rgba.empty())  // every layer hidden or empty
+            rgba.assign(size_t(width) * size_t(height) * 4, 0);
     }
 
     bool opaque = true;

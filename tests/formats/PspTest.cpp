@@ -323,6 +323,11 @@ TEST(PspReader, TransparencyPalettesAndGreys)
                            }),
                            PixelsOf(*transparent)));
 
+    // Only a hidden layer: nothing shows.
+    const QByteArray hidden = p.Layer({0, 0, 6, 4}, 255, false, RgbChannels(p, 0, 6, 4, kNone), 1, 3);
+    const auto empty = LoadCodec<TPSPGraphic>(p.File(p.Attributes(6, 4, kNone, 24) + p.Block(3, hidden)));
+    EXPECT_TRUE(SamePixels(Expected(6, 4, [](int, int) { return qRgba(0, 0, 0, 0); }), PixelsOf(*empty)));
+
     // 4-bit palette samples, rows padded to 4 bytes as stored uncompressed.
     const std::vector<QRgb> palette{qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(10, 20, 30)};
     QByteArray packed;
