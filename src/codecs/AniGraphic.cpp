@@ -222,11 +222,17 @@ void TAniGraphic::Draw(QPainter& canvas, const QRect& rect) const
 {
     if (icon_.IsEmpty() || Width() <= 0 || Height() <= 0)
         return;
-    QImage image(Width(), Height(), QImage::Format_ARGB32);
+    // The picture is the icon drawn onto white at its top-left corner. Only the part the icon
+    // covers is built as an image; the rest of the picture is plain white and is filled, so a header
+    // that declares a large size costs no large allocation.
+    const int w = Width(), h = Height();
+    QImage image(std::min(w, icon_.Width()), std::min(h, icon_.Height()), QImage::Format_ARGB32);
     image.fill(Qt::white);
     icon_.DrawOnto(image, 0, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    // Transparent leaves out the colour of the bottom-left pixel.
+    const QRgb key = image.height() == h ? image.pixel(0, h - 1) : white;
     if (transparent_) {
-        const QRgb key = image.pixel(0, image.height() - 1);
         for (int y = 0; y < image.height(); ++y) {
             QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x)
@@ -234,7 +240,12 @@ void TAniGraphic::Draw(QPainter& canvas, const QRect& rect) const
                     row[x] = 0;
         }
     }
-    canvas.drawImage(rect.topLeft(), image);
+    const QPoint at = rect.topLeft();
+    if (!transparent_ || key != white) {
+        canvas.fillRect(QRect(at.x() + image.width(), at.y(), w - image.width(), image.height()), Qt::white);
+        canvas.fillRect(QRect(at.x(), at.y() + image.height(), w, h - image.height()), Qt::white);
+    }
+    canvas.drawImage(at, image);
 }
 
 void TAniGraphic::SetTransparent(bool transparent)

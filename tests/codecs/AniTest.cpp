@@ -286,3 +286,28 @@ TEST_F(AnimatedCursor, RendersTheChosenFrameFromTheCommandLine)
         EXPECT_TRUE(SamePixels(CursorShown(frame - 1), ImageOf(written)));
     }
 }
+
+TEST_F(AnimatedCursor, HeaderSizeFramesTheCursorOnWhite)
+{
+    const QRgb ground = qRgb(90, 90, 90), white = qRgb(255, 255, 255);
+    const QImage frame = CursorShown(0);
+    for (QSize size : {QSize(48, 40), QSize(20, 24)}) {
+        for (bool transparent : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1x%2 %3").arg(size.width()).arg(size.height()).arg(transparent).toStdString());
+            auto ani = LoadGraphic<TAniGraphic>(Riff(Anih(3, 3, uint32_t(size.width()), uint32_t(size.height())) + Frames(cursors_)));
+            ASSERT_EQ(QSize(ani->Width(), ani->Height()), size);
+            ani->SetTransparent(transparent);
+            const QImage canvas = Drawn(*ani, {64, 64}, {4, 4, 10, 10}, ground);
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    const int px = x - 4, py = y - 4;
+                    QRgb expected = ground;
+                    if (px >= 0 && py >= 0 && px < size.width() && py < size.height())
+                        expected = px < 32 && py < 32 ? frame.pixel(px, py) : white;
+                    if (transparent && expected == white)
+                        expected = ground;
+                    ASSERT_EQ(canvas.pixel(x, y), expected) << x << "," << y;
+                }
+        }
+    }
+}
