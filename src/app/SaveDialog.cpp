@@ -87,7 +87,12 @@ void TSaveDialog::SetFilter(const QString& filter)
 
 int TSaveDialog::FilterIndex() const
 {
-    return int(nameFilters().indexOf(selectedNameFilter())) + 1;
+    // With the patterns hidden, the dialog reports the shown text of the filter.
+    const QString selected = selectedNameFilter();
+    qsizetype index = nameFilters().indexOf(selected);
+    if (index < 0)
+        index = texts_.indexOf(selected.trimmed());
+    return int(index) + 1;
 }
 
 void TSaveDialog::SetFilterIndex(int index)

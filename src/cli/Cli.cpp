@@ -1,5 +1,7 @@
 #include "cli/Cli.h"
 
+#include "cli/Convert.h"
+
 #include "formats/BitmapGraphic.h"
 #include "formats/CifGraphic.h"
 #include "formats/ColorReduction.h"
@@ -37,12 +39,12 @@ const char* const kUsageText =
     "                                     reduce the picture to a palette (method 0 to 8,\n"
     "                                     dither mode 0 to 6, bits 3 to 8 for method 7) and\n"
     "                                     write it with its palette (.bmp)\n"
+    "  convert SRC DST [OPTIONS] [--all-frames] [--password-file F]\n"
+    "                                     save SRC as DST in the format of DST's extension,\n"
+    "                                     with that format's save options\n"
+    "                                     (vantoric-cli convert --help lists them)\n"
     "  --photo-size N (info, render): Photo CD resolution, 0 Base/16, 1 Base/4, 2 Base (default)\n"
     "  --password-file F (info, render): an encrypted picture's password, the first line of F\n";
-
-struct UsageError {
-    QString message;
-};
 
 // Positional arguments and --name value options of one command.
 struct CommandLine {
@@ -246,6 +248,8 @@ int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return Render(args);
         if (command == QLatin1String("reduce"))
             return Reduce(args);
+        if (command == QLatin1String("convert"))
+            return Convert(args, out, err);
         if (command == QLatin1String("--help") || command == QLatin1String("help")) {
             out << kUsageText;
             return kOk;

@@ -17,4 +17,9 @@ std::unique_ptr<TGraphic> CreateWriter(const QString& ext);
 // black. Throws EInvalidGraphic "Unknown extension type" for an extension without a writer.
 void WriteByExtension(const TGraphic& graphic, const QString& fileName);
 
+// The steps after the writer is made and given its options: assigns graphic to it, turns the pixel
+// format into one the writer takes (JPEG: 256 greys or true colour; TARGA also 256 colours; others as
+// assigned) and saves it to fileName.
+void WriteWith(TGraphic& writer, const TGraphic& graphic, const QString& fileName);
+
 }  // namespace vantoric

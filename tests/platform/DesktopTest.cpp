@@ -42,7 +42,7 @@ public:
     QImage Root() const
     {
         const ProcessResult r = RunProcess(QStringLiteral("import"), {QStringLiteral("-display"), name_,
-                                                                      QStringLiteral("-window"), QStringLiteral("root"),
+                                                                      QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-depth"), QStringLiteral("8"),
                                                                       QStringLiteral("ppm:-")});
         return ParseNetpbm(r.out);
     }
