@@ -5,6 +5,7 @@
 #include "app/HandCursors.h"
 #include "app/Messages.h"
 #include "app/OpenDialog.h"
+#include "app/PwdForm.h"
 #include "app/RecentFiles.h"
 #include "app/StatusPanels.h"
 #include "app/ViewMath.h"
@@ -21,10 +22,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPrinter>
 #include <QPainter>
 #include <QSlider>
 #include <QSplitter>
@@ -168,9 +172,40 @@ void TMainForm::FormCreate(const QStringList& arguments)
 
     RememberPassword = true;
     MaskPassword = true;
+    services_ = std::make_unique<TInstallServices>(*this);
 
     if (!arguments.isEmpty())
         OpenPath(LongPathName(arguments.first()));
+}
+
+bool TMainForm::RequestPassword(QString& password, bool ask, const QString& prompt)
+{
+    password.clear();
+    if (!ask) {
+        if (RememberPassword)
+            password = RememberedPassword;
+        return RememberPassword;
+    }
+    TPwdForm form(this);
+    form.setWindowTitle(prompt);
+    form.txtPwd->setText(RememberedPassword);
+    form.chkRememberPwd->setChecked(RememberPassword);
+    form.chkMask->setChecked(MaskPassword);
+    // A load shows the hourglass; the dialog wants the normal pointer.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool accepted = form.exec() == QDialog::Accepted;
+    if (busy)
+        QApplication::restoreOverrideCursor();
+    if (!accepted)
+        return false;
+    password = form.txtPwd->text();
+    RememberPassword = form.chkRememberPwd->isChecked();
+    MaskPassword = form.chkMask->isChecked();
+    // A password the person chose not to have remembered is not kept either.
+    RememberedPassword = RememberPassword ? password : QString();
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -281,12 +316,18 @@ void TMainForm::CreateActions()
     connect(HelpIndexItem, &QAction::triggered, this, &TMainForm::HelpIndexItemClick);
     connect(HelpAboutItem, &QAction::triggered, this, &TMainForm::HelpAboutItemClick);
 
+    connect(FileSaveAsAction, &QAction::triggered, this, [this] { FileSaveAsActionExecute(0); });
+    connect(FileMultiSaveAsAction, &QAction::triggered, this, [this] { FileSaveAsActionExecute(1); });
+    connect(FilePrintAction, &QAction::triggered, this, &TMainForm::FilePrintActionExecute);
+    connect(FilePrintSetupAction, &QAction::triggered, this, &TMainForm::FilePrintSetupActionExecute);
+    connect(ToolWallPaperCenterAction, &QAction::triggered, this, [this] { ToolWallPaperActionExecute(0); });
+    connect(ToolWallPaperTileAction, &QAction::triggered, this, [this] { ToolWallPaperActionExecute(1); });
+    connect(ToolWallPaperStretchAction, &QAction::triggered, this, [this] { ToolWallPaperActionExecute(2); });
+    connect(ToolWallPaperRestoreAction, &QAction::triggered, this, &TMainForm::ToolWallPaperRestoreActionExecute);
+
     // Commands whose work comes with later parts of the program.
-    for (QAction* action : {FileSaveAsAction, FileMultiSaveAsAction, FilePrintAction, FilePrintSetupAction,
-                            ViewPreviousPageAction, ViewNextPageAction, ViewFirstPageAction, ViewLastPageAction,
-                            ViewRotate90Action, ViewRotate180Action, ViewRotate270Action, ToolWallPaperCenterAction,
-                            ToolWallPaperTileAction, ToolWallPaperStretchAction, ToolWallPaperRestoreAction,
-                            ToolBatchConvAction, ToolHTMLAction, ToolSetupAction, AniPlayAction, AniPauseAction,
+    for (QAction* action : {ViewPreviousPageAction, ViewNextPageAction, ViewFirstPageAction, ViewLastPageAction,
+                            ViewRotate90Action, ViewRotate180Action, ViewRotate270Action, ToolBatchConvAction, ToolHTMLAction, ToolSetupAction, AniPlayAction, AniPauseAction,
                             AniStopAction, AniFirstAction, AniPreviousAction, AniNextAction, AniLastAction})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action->text()); });
     connect(ToolSlideAction, &QAction::triggered, this, [this] {

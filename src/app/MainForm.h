@@ -6,6 +6,8 @@
 #include "app/PictureArea.h"
 #include "app/Setting.h"
 #include "formats/PictureEx.h"
+#include "formats/PictureOption.h"
+#include "formats/Services.h"
 
 #include <QEvent>
 #include <QImage>
@@ -17,6 +19,7 @@
 
 class QAction;
 class QFile;
+class QPrinter;
 class QLabel;
 class QMenu;
 class QSlider;
@@ -27,6 +30,7 @@ namespace vantoric {
 
 class TFilePanel;
 class TRecentFiles;
+class TSaveDialog;
 class TStatusBar;
 
 // The progress report of a picture reader, posted to the window so that the status bar follows it
@@ -39,7 +43,7 @@ public:
     int percent;  // 0 to 100
 };
 
-class TMainForm : public QMainWindow, private TPictureAreaHost {
+class TMainForm : public QMainWindow, public TViewerServices, private TPictureAreaHost {
     Q_OBJECT
 public:
     // arguments: the command line after the program name; the first one, if any, is opened.
@@ -57,9 +61,11 @@ public:
     void AddRecentFile(const QString& path);
 
     // Services that readers and dialogs read.
-    int32_t GetPhotoSize() const { return Settings.PhotoSize; }
+    int32_t GetPhotoSize() const override { return Settings.PhotoSize; }
     uint32_t GetDxfOptions() const;
     uint32_t GetBackgroundColor() const { return Settings.BackgroundColor; }
+    // ask false: RememberedPassword while RememberPassword is on. ask true: the password dialog.
+    bool RequestPassword(QString& password, bool ask, const QString& prompt) override;
 
     TFilePanel* FilePanel() const { return filePanel_; }
     TRecentFiles* RecentFiles() const { return recentFiles_; }
@@ -99,6 +105,12 @@ public:
     bool MaskPassword = true;
     bool GifSeekPending = false;
     bool GifPauseAfterPaint = false;
+    // What the user set in the options dialog, for every save until the program ends.
+    TPictureOption SaveOptions = DefaultPictureOption;
+
+    // Events of the save dialog: the file type changed; the option button was clicked.
+    void SaveDialogTypeChange(TSaveDialog* dialog);
+    void SaveDialogOptionClick(TSaveDialog* dialog);
 
     // The picture area in window coordinates.
     QRect ViewRect() const;
@@ -198,6 +210,13 @@ private:
     void OpenPath(const QString& path);
 
     void FileOpenActionExecute();
+    // Save as, print and wallpaper (MainFormSave.cpp).
+    void FileSaveAsActionExecute(int tag);
+    void FilePrintActionExecute();
+    void FilePrintSetupActionExecute();
+    void ToolWallPaperActionExecute(int tag);
+    void ToolWallPaperRestoreActionExecute();
+    QPrinter& Printer();
     void BarActionExecute(QAction* action, QWidget* bar);
     void ViewZoomInActionExecute();
     void ViewZoomOutActionExecute();
@@ -228,6 +247,8 @@ private:
     bool resizeAttached_ = false;
     bool grabbing_ = false;
     bool pointerHidden_ = false;
+    std::unique_ptr<TInstallServices> services_;
+    std::unique_ptr<QPrinter> printer_;
 };
 
 }  // namespace vantoric
