@@ -164,7 +164,8 @@ Channel ReadChannel(const ByteView& body, int major, int compression, size_t max
     case kNone:
         if (compressed < uncompressed)
             body.Fail();
-        std::memcpy(ch.data.data(), in, uncompressed);
+        if (uncompressed > 0)
+            std::memcpy(ch.data.data(), in, uncompressed);
         break;
     case kRle: UnRle(body, in, compressed, ch.data); break;
     case kLz77: Inflate(body, in, compressed, ch.data); break;

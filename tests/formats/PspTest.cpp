@@ -392,6 +392,9 @@ TEST(PspReader, DamagedFilesAreRefused)
         {"deflate garbage", with(zlib, compositeChannel(zlib) + 26, QByteArray(6, '\x55'))},
         {"RLE run past the channel", with(good, channel + 26, QByteArray::fromHex("ff00"))},
         {"no layers and no composite", p.File(p.Attributes(4, 4, kNone, 24))},
+        // Found by fuzzing: an empty channel of a layer.
+        {"empty channel", p.File(p.Attributes(4, 4, kNone, 24) +
+                                 p.Block(3, p.Layer({0, 0, 4, 4}, 255, true, p.Channel(0, 1, QByteArray(), kNone), 1, 1)))},
         {"garbage after the header", good.left(firstBlock) + QByteArray(64, 'x')},
     };
     for (const Case& c : cases) {
