@@ -61,6 +61,16 @@ CursorImage DecodeImage(const ByteView& v, size_t sizeField)
     }
 }
 
+void PeekImage(const ByteView& v, size_t sizeField)
+{
+    const FrameImage image = LocateImage(v, sizeField);
+    try {
+        CursorImage::Peek(v.Sub(image.offset, image.size));
+    } catch (const EInvalidGraphic&) {
+        Invalid();
+    }
+}
+
 // Reads the chunks of the file into the parts of a picture.
 class AniReader {
 public:
@@ -163,8 +173,9 @@ private:
                 Invalid();
             const size_t sizeField = pos + 4;
             const size_t size = v_.U32LE(sizeField);
-            // Checks the chunk and its image now, so that every frame can be shown later.
-            DecodeImage(v_, sizeField);
+            // Frames are decoded when shown; here only their chunks and image headers are checked,
+            // so that many large frames cost nothing until they are looked at.
+            PeekImage(v_, sizeField);
             frames.push_back(sizeField);
             if (header.width == 0 || header.height == 0) {
                 // Directory sizes of 0 stand for 256.
@@ -300,6 +311,7 @@ void TAniGraphic::LoadFromStream(QIODevice& stream)
     if (reader.header.frameCount == 0 || reader.frames.size() != reader.header.frameCount)
         Invalid();
     CheckPixelLimit(reader.header.width, reader.header.height, kAni);
+    DecodeImage(v, reader.frames[0]);  // a file whose first frame cannot be shown is refused
 
     data_ = std::move(data);
     header_ = reader.header;
@@ -363,7 +375,12 @@ void TAniGraphic::ShowFrame(int index)
 {
     if (frameCount_ == 0 || index < 0 || index >= frameCount_ || index == frameIndex_)
         return;
-    icon_ = DecodeFrame(index);
+    // A later frame that turns out broken shows nothing, as a cursor that cannot be created.
+    try {
+        icon_ = DecodeFrame(index);
+    } catch (const EInvalidGraphic&) {
+        icon_ = {};
+    }
     frameIndex_ = index;
     // Each frame stays for its own delay, the first one after a load too.
     timer_->setInterval(FrameDelay(index));

@@ -79,7 +79,7 @@ public:
     const std::vector<uint32_t>& Sequence() const { return sequence_; }
     const QString& Title() const { return title_; }
     const QString& Artist() const { return artist_; }
-    // The frame shown; empty when none.
+    // The frame shown; empty when none, or when that frame's image cannot be decoded.
     const CursorImage& Icon() const { return icon_; }
 
 private:

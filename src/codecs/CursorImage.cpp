@@ -95,6 +95,12 @@ CursorImage CursorImage::Decode(const ByteView& v)
     return out;
 }
 
+void CursorImage::Peek(const ByteView& v)
+{
+    const DibSize size = PeekImage(v);
+    CheckPixelLimit(size.width, size.height, v.FormatName());
+}
+
 CursorImage CursorImage::Scaled(int width, int height) const
 {
     if (width == width_ && height == height_)

@@ -25,6 +25,10 @@ public:
     // The view may run on past the image. Errors are the view's format error.
     static CursorImage Decode(const ByteView& image);
 
+    // Checks the header of an image (DIB or PNG) and its size against the pixel limit, without
+    // decoding it. Errors are the view's format error.
+    static void Peek(const ByteView& image);
+
     // The same image resized with nearest-neighbour sampling, so mask bits stay bits.
     CursorImage Scaled(int width, int height) const;
 

@@ -311,3 +311,19 @@ TEST_F(AnimatedCursor, HeaderSizeFramesTheCursorOnWhite)
         }
     }
 }
+
+TEST_F(AnimatedCursor, DecodesFramesWhenShownAndShowsNothingForABrokenOne)
+{
+    // The third frame's image header is sound but its pixels are missing.
+    const QByteArray broken = cursors_[2].left(22 + 40 + 100);
+    auto ani = LoadGraphic<TAniGraphic>(Riff(Anih(3, 3) + Frames({cursors_[0], cursors_[1], broken})));
+    ani->SetFrameIndex(2);
+    EXPECT_EQ(ani->FrameIndex(), 2);
+    EXPECT_TRUE(ani->Icon().IsEmpty());
+    const QRgb ground = qRgb(90, 90, 90);
+    EXPECT_EQ(Drawn(*ani, {32, 32}, {0, 0, 32, 32}, ground).pixel(16, 16), ground);
+    ani->SetFrameIndex(1);
+    EXPECT_TRUE(SamePixels(CursorShown(1), Drawn(*ani)));
+    // The first frame is shown by the load itself, so a broken one refuses the file.
+    EXPECT_EQ(LoadGraphicError<TAniGraphic>(Riff(Anih(2, 2) + Frames({broken, cursors_[0]}))), kAniError);
+}
