@@ -71,9 +71,11 @@ TEST_F(PictureLoading, ExtensionDecidesWithoutRegardToCase)
 TEST_F(PictureLoading, ContentComesBeforeExtension)
 {
     TPictureEx picture;
-    // A Netpbm file named .bmp goes to the portable map class (whose reader comes later).
+    // A Netpbm file named .bmp goes to the portable map class.
     const QString ppm = Put("netpbm.bmp", QByteArray("P6\n2 2\n255\n") + QByteArray(12, '\x7f'));
-    EXPECT_EQ(LoadError(picture, ppm), "Cannot load image. Reading Portable map images is not supported yet.");
+    EXPECT_EQ(LoadError(picture, ppm), "");
+    ASSERT_NE(picture.Graphic(), nullptr);
+    EXPECT_EQ(picture.Graphic()->ClassName(), "TPPMGraphic");
     // Ten bytes are too few for the content check, so the extension decides.
     const QString shortPpm = Put("short.bmp", QByteArray("P6\n1 1\n255"));
     EXPECT_EQ(LoadError(picture, shortPpm), "Cannot load image. Invalid or unexpected BMP image format.");
@@ -108,6 +110,6 @@ TEST_F(PictureLoading, FailedLoadKeepsThePreviousGraphic)
 TEST_F(PictureLoading, NotYetSupportedFormatsSayWhich)
 {
     TPictureEx picture;
-    EXPECT_EQ(LoadError(picture, Put("photo.PcD", QByteArray(100, '\xff'))),
-              "Cannot load image. Reading Kodak Photo-CD images is not supported yet.");
+    EXPECT_EQ(LoadError(picture, Put("clip.AvI", QByteArray(100, '\xff'))),
+              "Cannot load image. Reading Audio/Video Interleave Files is not supported yet.");
 }
