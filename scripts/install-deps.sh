@@ -18,6 +18,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core
   poppler-utils imagemagick netpbm ffmpeg libtiff-tools libjpeg-turbo-progs gifsicle giflib-tools
+  python3 openssl
 )
 
 missing=()

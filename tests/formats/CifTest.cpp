@@ -409,9 +409,19 @@ TEST_F(CifTest, NestingDepthIsBounded)
 TEST_F(CifTest, InnerClassComesFromTheTrailerExtension)
 {
     const QString jpg = Path(QStringLiteral("p.jpg"));
+    const QString cur = Path(QStringLiteral("p.cur"));
+    const QString ptf = Path(QStringLiteral("p.ptf"));
     RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("9x7"), QStringLiteral("gradient:red-blue"), jpg});
+    RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("16x16"), QStringLiteral("xc:red"), cur});
+    RunTool(QStringLiteral(VANTORIC_CLI), {QStringLiteral("render"), WriteBmp(QStringLiteral("p.bmp"), 6, 5), ptf});
+    // The cursor and text readers load only from a named file.
+    const std::pair<QString, const char*> inner[] = {{jpg, "TJpegGraphic"}, {cur, "TCursorGraphic"}, {ptf, "TTxtGraphic"}};
+    for (const auto& [source, className] : inner) {
+        const auto g = Load(Encrypt(source, QStringLiteral("inner.cif"), QString(), cif::caTwofish));
+        EXPECT_EQ(g->InnerGraphic()->ClassName(), QString::fromLatin1(className));
+        EXPECT_FALSE(g->Empty());
+    }
     const QString cif = Encrypt(jpg, QStringLiteral("jpg.cif"), QString(), cif::caCast128);
-    EXPECT_EQ(Load(cif)->InnerGraphic()->ClassName(), QStringLiteral("TJpegGraphic"));
 
     // The trailer is not encrypted: rewrite its extension field.
     const QByteArray good = ReadFile(cif);
