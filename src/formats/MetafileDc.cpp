@@ -1,6 +1,7 @@
 #include "formats/MetafileDc.h"
 
 #include <QFontMetricsF>
+#include <QPaintDevice>
 #include <QPainter>
 
 #include <algorithm>
@@ -133,6 +134,10 @@ MetafileDc::MetafileDc(QPainter* painter) : painter_(painter)
     if (painter_) {
         painter_->save();
         base_ = painter_->transform();
+        if (painter_->device() && base_.isInvertible())
+            universe_ = base_.inverted()
+                            .mapRect(QRectF(0, 0, painter_->device()->width(), painter_->device()->height()))
+                            .adjusted(-2, -2, 2, 2);
         if (painter_->hasClipping())
             baseClip_ = painter_->clipRegion();
         painter_->setBackgroundMode(Qt::OpaqueMode);
@@ -363,10 +368,20 @@ QRegion MetafileDc::DeviceRectRegion(const QRectF& logical) const
         const int l = ClampCoord(d.left()), tp = ClampCoord(d.top());
         return QRegion(l, tp, ClampCoord(d.right()) - l, ClampCoord(d.bottom()) - tp);
     }
+    return PolygonRegion(poly, Qt::OddEvenFill);
+}
+
+QRegion MetafileDc::PolygonRegion(const QPolygonF& poly, Qt::FillRule rule) const
+{
+    // Scan conversion costs time in proportion to the polygon's height: only the part on the canvas
+    // is converted.
+    if (!painter_ || universe_.isEmpty() || !Finite(poly.boundingRect()))
+        return {};
+    const QPolygonF part = universe_.contains(poly.boundingRect()) ? poly : poly.intersected(QPolygonF(universe_));
     QPolygon ip;
-    for (const QPointF& p : poly)
+    for (const QPointF& p : part)
         ip << QPoint(ClampCoord(p.x()), ClampCoord(p.y()));
-    return QRegion(ip);
+    return QRegion(ip, rule);
 }
 
 void MetafileDc::CombineClip(const QRegion& r, int mode)
@@ -472,6 +487,22 @@ QPen MetafileDc::MakePen(const QTransform& t) const
     return pen;
 }
 
+QPen MetafileDc::StrokePen(const QTransform& t, const QPainterPath& device) const
+{
+    QPen pen = MakePen(t);
+    // Dashing a line of millions of dashes takes the stroker minutes; so long a line is drawn solid.
+    if (pen.style() == Qt::CustomDashLine) {
+        double period = 0;
+        for (qreal d : pen.dashPattern())
+            period += d;
+        period *= std::max(1.0, pen.widthF());
+        const double length = device.length();
+        if (!std::isfinite(length) || length / period > 20000)
+            pen.setStyle(Qt::SolidLine);
+    }
+    return pen;
+}
+
 QBrush MetafileDc::MakeBrush(const Brush& b, const QTransform& t) const
 {
     QBrush brush;
@@ -527,7 +558,7 @@ void MetafileDc::Emit(const QPainterPath& logical, bool fill, bool stroke)
     painter_->setCompositionMode(Rop2Mode(s_.rop2));
     painter_->setBackground(QColor(s_.bkColor));
     painter_->setBackgroundMode(s_.bkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter_->setPen(stroke ? MakePen(t) : QPen(Qt::NoPen));
+    painter_->setPen(stroke ? StrokePen(t, dev) : QPen(Qt::NoPen));
     painter_->setBrush(fill ? MakeBrush(s_.brush, QTransform()) : QBrush(Qt::NoBrush));
     painter_->drawPath(dev);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -805,7 +836,7 @@ void MetafileDc::TextOut(QPointF ref, const QString& text, const std::vector<dou
     if (f.width != 0) {
         const double average = QFontMetricsF(font).averageCharWidth();
         if (average > 0)
-            font.setStretch(std::clamp(int(std::lround(100 * std::abs(f.width) * sx / average)), 1, 4000));
+            font.setStretch(int(std::clamp(std::round(100 * std::abs(double(f.width)) * sx / average), 1.0, 4000.0)));
     }
     const QFontMetricsF fm(font);
 
@@ -1035,7 +1066,7 @@ void MetafileDc::FillPath(bool fill, bool stroke)
     painter_->setCompositionMode(Rop2Mode(s_.rop2));
     painter_->setBackground(QColor(s_.bkColor));
     painter_->setBackgroundMode(s_.bkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter_->setPen(stroke ? MakePen(Transform()) : QPen(Qt::NoPen));
+    painter_->setPen(stroke ? StrokePen(Transform(), dev) : QPen(Qt::NoPen));
     painter_->setBrush(fill ? MakeBrush(s_.brush, QTransform()) : QBrush(Qt::NoBrush));
     painter_->drawPath(dev);
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -1047,10 +1078,7 @@ void MetafileDc::SelectClipPath(int mode)
         return;
     QRegion region;
     for (const QPolygonF& poly : path_.toFillPolygons()) {
-        QPolygon ip;
-        for (const QPointF& p : poly)
-            ip << QPoint(ClampCoord(p.x()), ClampCoord(p.y()));
-        const QRegion part(ip, s_.winding ? Qt::WindingFill : Qt::OddEvenFill);
+        const QRegion part = PolygonRegion(poly, s_.winding ? Qt::WindingFill : Qt::OddEvenFill);
         region = s_.winding ? region | part : region ^ part;
     }
     path_ = QPainterPath();

@@ -193,7 +193,9 @@ private:
     void ApplyClip();
     void CombineClip(const QRegion& r, int mode);
     QRegion DeviceRectRegion(const QRectF& logical) const;
+    QRegion PolygonRegion(const QPolygonF& poly, Qt::FillRule rule) const;
     QPen MakePen(const QTransform& t) const;
+    QPen StrokePen(const QTransform& t, const QPainterPath& device) const;
     QBrush MakeBrush(const Brush& b, const QTransform& t) const;
     void PrepareRop2();
     QPainterPath ArcPath(ArcKind kind, const QRectF& box, QPointF start, QPointF end, bool moveToStart) const;
@@ -204,6 +206,7 @@ private:
     std::vector<GdiObject> objects_;
     QTransform device_;
     QTransform base_;  // the painter's own transform when playback began
+    QRectF universe_;  // the painter's device in painter coordinates
     double pxPerMmX_ = 96 / 25.4, pxPerMmY_ = 96 / 25.4;
     std::optional<QRegion> baseClip_;
     bool inPath_ = false;

@@ -711,6 +711,21 @@ const std::vector<EmfScene>& EmfScenes()
              f.Rec(86, {0, 0, 0, 0, 100000, 0, 0});  // EMR_POLYGON16 claiming 100000 points
              f.Rec(43, {0, 0, 100, 100});
          }, {{50, 50, kRed}}},
+        {"FontOfHugeWidthIsDrawnWithoutOverflow", [](EmfFile& f) {
+             f.Rec(82, {2, -20, 859124533, 0, 0, 400, 0, 0}, QByteArray(64, '\0'));
+             f.Rec(37, {2});
+             f.Rec(84, {0, 0, 0, 0, 1, 0, 0, 10, 10, 1, 76, 0, 0, 0, 0, 0, 0}, QByteArray("H\0", 2));
+             EmfFill(f, kRed);
+             f.Rec(43, {50, 50, 100, 100});
+         }, {{75, 75, kRed}}},
+        {"HugeDashedEllipseIsDrawn", [](EmfFile& f) {
+             f.Rec(38, {1, 1, 0, 0, kBlack});  // PS_DASH: hundreds of millions of dashes around it
+             f.Rec(37, {1});
+             f.Rec(37, {int64_t(0x80000005)});
+             f.Rec(42, {-1000000000, -1000000000, 1000000000, 1000000000});
+             EmfFill(f, kRed);
+             f.Rec(43, {50, 50, 100, 100});
+         }, {{75, 75, kRed}, {25, 25, kWhite}}},
         {"HugeObjectIndexIsIgnored", [](EmfFile& f) {
              EmfFill(f, kRed);
              f.Rec(39, {int64_t(0xFFFFFF00), 0, kBlue, 0});
