@@ -9,6 +9,7 @@
 #include "app/RecentFiles.h"
 #include "app/StatusPanels.h"
 #include "app/ViewMath.h"
+#include "codecs/AniGraphic.h"
 #include "platform/Colors.h"
 #include "platform/Errors.h"
 #include "platform/Utils.h"
@@ -591,6 +592,8 @@ void TMainForm::PictureChanged()
             PictureKind = 4;
         } else if (name == QLatin1String("TAniGraphic")) {
             PictureKind = 3;
+            // The cursor's own timer steps the frames; each step repaints through PictureChanged.
+            static_cast<TAniGraphic*>(graphic)->SetAnimated(true);
         } else if (name == QLatin1String("Tslide") || name == QLatin1String("TDXFImage")
                    || name == QLatin1String("THPGL2Graphic")) {
             PictureKind = 1;
