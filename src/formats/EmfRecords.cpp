@@ -393,13 +393,13 @@ void PlayRecord(MetafileDc& dc, const ByteView& v, uint32_t type)
         if (cb == 0) {
             dc.SelectClipRegion(nullptr, mode);
         } else {
-            const QRegion region = ReadRegionData(v.Sub(16, cb));
+            const std::vector<QRect> region = ReadRegionData(v.Sub(16, cb));
             dc.SelectClipRegion(&region, mode);
         }
         break;
     }
     case EMR_FILLRGN: {
-        const QRegion region = ReadRegionData(v.Sub(32, v.U32LE(24)));
+        const std::vector<QRect> region = ReadRegionData(v.Sub(32, v.U32LE(24)));
         const uint32_t index = v.U32LE(28);
         GdiObject stock;
         if ((index & kStockBit) && MetafileDc::StockObject(index & ~kStockBit, stock) && stock.kind == ObjectKind::Brush)

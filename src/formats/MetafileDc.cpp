@@ -1,5 +1,7 @@
 #include "formats/MetafileDc.h"
 
+#include "formats/MetafileGeometry.h"
+
 #include <QFontMetricsF>
 #include <QPaintDevice>
 #include <QPainter>
@@ -31,12 +33,6 @@ bool Finite(const QRectF& r)
     return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
-QRegion Everything()
-{
-    const int big = int(kRegionLimit);
-    return QRegion(-big, -big, 2 * big, 2 * big);
-}
-
 int ClampCoord(double v)
 {
     return int(std::lround(std::clamp(v, -kRegionLimit, kRegionLimit)));
@@ -57,6 +53,19 @@ void SnapToPixels(QPainterPath& path, const QPainter& painter)
         const QPainterPath::Element e = path.elementAt(i);
         path.setElementPositionAt(i, std::round(e.x), std::round(e.y));
     }
+}
+
+// Dashing a line of millions of dashes takes the stroker minutes; so long a line is drawn solid.
+void DrawLongLinesSolid(QPen& pen, double length)
+{
+    if (pen.style() != Qt::CustomDashLine)
+        return;
+    double period = 0;
+    for (qreal d : pen.dashPattern())
+        period += d;
+    period *= std::max(1.0, pen.widthF());
+    if (!std::isfinite(length) || length / period > 20000)
+        pen.setStyle(Qt::SolidLine);
 }
 
 QPointF MapVector(const QTransform& t, QPointF v)
@@ -134,10 +143,12 @@ MetafileDc::MetafileDc(QPainter* painter) : painter_(painter)
     if (painter_) {
         painter_->save();
         base_ = painter_->transform();
-        if (painter_->device() && base_.isInvertible())
-            universe_ = base_.inverted()
-                            .mapRect(QRectF(0, 0, painter_->device()->width(), painter_->device()->height()))
-                            .adjusted(-2, -2, 2, 2);
+        if (painter_->device() && base_.isInvertible()) {
+            view_ = base_.inverted()
+                        .mapRect(QRectF(0, 0, painter_->device()->width(), painter_->device()->height()))
+                        .adjusted(-2, -2, 2, 2);
+            tolerance_ = 0.25 / std::sqrt(std::abs(base_.determinant()));
+        }
         if (painter_->hasClipping())
             baseClip_ = painter_->clipRegion();
         painter_->setBackgroundMode(Qt::OpaqueMode);
@@ -375,18 +386,56 @@ QRegion MetafileDc::PolygonRegion(const QPolygonF& poly, Qt::FillRule rule) cons
 {
     // Scan conversion costs time in proportion to the polygon's height: only the part on the canvas
     // is converted.
-    if (!painter_ || universe_.isEmpty() || !Finite(poly.boundingRect()))
+    if (!painter_ || view_.isEmpty() || !Finite(poly.boundingRect()))
         return {};
-    const QPolygonF part = universe_.contains(poly.boundingRect()) ? poly : poly.intersected(QPolygonF(universe_));
+    const QPolygonF part = view_.contains(poly.boundingRect()) ? poly : ClipPolygon(poly, view_);
     QPolygon ip;
     for (const QPointF& p : part)
         ip << QPoint(ClampCoord(p.x()), ClampCoord(p.y()));
     return QRegion(ip, rule);
 }
 
-void MetafileDc::CombineClip(const QRegion& r, int mode)
+// Clip regions matter only where they meet the canvas; kept within a canvas's size of it (so that an
+// offset clip can still come back), their cost is that of the canvas, whatever the file combines.
+QRect MetafileDc::RegionBound() const
 {
-    const QRegion current = s_.clip ? *s_.clip : Everything();
+    const QRect view = view_.toAlignedRect();
+    return view.adjusted(-view.width(), -view.height(), view.width(), view.height());
+}
+
+QRegion MetafileDc::DeviceRegion(const std::vector<QRect>& rects) const
+{
+    const QRect bound = RegionBound();
+    std::vector<QRegion> parts;
+    parts.reserve(rects.size());
+    for (const QRect& r : rects) {
+        const QRectF d = device_.mapRect(QRectF(r));
+        const int l = ClampCoord(d.left()), t = ClampCoord(d.top());
+        const QRect part = QRect(l, t, ClampCoord(d.right()) - l, ClampCoord(d.bottom()) - t) & bound;
+        if (!part.isEmpty())
+            parts.emplace_back(part);
+    }
+    // Pairwise unions keep the cost near n log n for many rectangles.
+    while (parts.size() > 1) {
+        std::vector<QRegion> next;
+        next.reserve(parts.size() / 2 + 1);
+        for (size_t i = 0; i + 1 < parts.size(); i += 2)
+            next.push_back(parts[i] | parts[i + 1]);
+        if (parts.size() % 2)
+            next.push_back(parts.back());
+        parts.swap(next);
+    }
+    return parts.empty() ? QRegion() : parts.front();
+}
+
+void MetafileDc::CombineClip(const QRegion& rIn, int mode)
+{
+    // Without a painter nothing is clipped: the bounds of a picture are those of what it draws.
+    if (!painter_ || view_.isEmpty())
+        return;
+    const QRect bound = RegionBound();
+    const QRegion r = rIn & bound;
+    const QRegion current = s_.clip ? *s_.clip : QRegion(bound);
     switch (mode) {
     case RGN_AND: s_.clip = current & r; break;
     case RGN_OR: s_.clip = current | r; break;
@@ -407,7 +456,7 @@ void MetafileDc::ApplyClip()
         painter_->setClipping(false);
         return;
     }
-    QRegion r = s_.clip ? *s_.clip : Everything();
+    QRegion r = s_.clip ? *s_.clip : QRegion(RegionBound());
     if (baseClip_)
         r &= *baseClip_;
     painter_->setClipRegion(r);
@@ -434,7 +483,7 @@ void MetafileDc::OffsetClip(QPointF d)
     ApplyClip();
 }
 
-void MetafileDc::SelectClipRegion(const QRegion* deviceRegion, int mode)
+void MetafileDc::SelectClipRegion(const std::vector<QRect>* deviceRegion, int mode)
 {
     if (!deviceRegion) {
         if (mode == RGN_COPY) {
@@ -443,13 +492,8 @@ void MetafileDc::SelectClipRegion(const QRegion* deviceRegion, int mode)
         }
         return;
     }
-    QRegion mapped;
-    for (const QRect& r : *deviceRegion) {
-        const QRectF d = device_.mapRect(QRectF(r));
-        const int l = ClampCoord(d.left()), t = ClampCoord(d.top());
-        mapped |= QRegion(l, t, ClampCoord(d.right()) - l, ClampCoord(d.bottom()) - t);
-    }
-    CombineClip(mapped, mode);
+    if (painter_ && !view_.isEmpty())
+        CombineClip(DeviceRegion(*deviceRegion), mode);
 }
 
 // ---- pens and brushes ----
@@ -487,19 +531,14 @@ QPen MetafileDc::MakePen(const QTransform& t) const
     return pen;
 }
 
-QPen MetafileDc::StrokePen(const QTransform& t, const QPainterPath& device) const
+QPen MetafileDc::StrokePen(const QTransform& t) const
 {
     QPen pen = MakePen(t);
-    // Dashing a line of millions of dashes takes the stroker minutes; so long a line is drawn solid.
-    if (pen.style() == Qt::CustomDashLine) {
-        double period = 0;
-        for (qreal d : pen.dashPattern())
-            period += d;
-        period *= std::max(1.0, pen.widthF());
-        const double length = device.length();
-        if (!std::isfinite(length) || length / period > 20000)
-            pen.setStyle(Qt::SolidLine);
-    }
+    // From any point within three canvas diagonals of the canvas a pen of this width covers all of it;
+    // wider pens only cost the stroker time.
+    const double widest = 8 * std::hypot(view_.width(), view_.height()) + 64;
+    if (pen.widthF() > widest)
+        pen.setWidthF(widest);
     return pen;
 }
 
@@ -542,7 +581,7 @@ void MetafileDc::Emit(const QPainterPath& logical, bool fill, bool stroke)
         return;
     }
     const QTransform t = Transform();
-    QPainterPath dev = t.map(logical);
+    const QPainterPath dev = t.map(logical);
     const QRectF bounds = dev.controlPointRect();
     if (!Finite(bounds))
         return;
@@ -552,15 +591,68 @@ void MetafileDc::Emit(const QPainterPath& logical, bool fill, bool stroke)
     }
     if (s_.rop2 == 11)  // R2_NOP
         return;
+    Paint(dev, fill, stroke, t);
+}
+
+void MetafileDc::Paint(QPainterPath dev, bool fill, bool stroke, const QTransform& t)
+{
+    if (view_.isEmpty())
+        return;
     dev.setFillRule(s_.winding ? Qt::WindingFill : Qt::OddEvenFill);
-    SnapToPixels(dev, *painter_);
     painter_->setTransform(base_);
     painter_->setCompositionMode(Rop2Mode(s_.rop2));
     painter_->setBackground(QColor(s_.bkColor));
     painter_->setBackgroundMode(s_.bkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter_->setPen(stroke ? StrokePen(t, dev) : QPen(Qt::NoPen));
-    painter_->setBrush(fill ? MakeBrush(s_.brush, QTransform()) : QBrush(Qt::NoBrush));
-    painter_->drawPath(dev);
+    QPen pen = stroke ? StrokePen(t) : QPen(Qt::NoPen);
+    const QBrush brush = fill ? MakeBrush(s_.brush, QTransform()) : QBrush(Qt::NoBrush);
+    // How far from its path a stroke can paint: half the width, twice that at a mitre.
+    const double reach = pen.style() == Qt::NoPen ? 0 : 2 * std::max(1.0, pen.widthF()) + 2;
+
+    // What stays within a canvas's size of the canvas goes to the painter as it is.
+    const double near = std::hypot(view_.width(), view_.height()) + reach;
+    if (view_.adjusted(-near, -near, near, near).contains(dev.controlPointRect())) {
+        SnapToPixels(dev, *painter_);
+        DrawLongLinesSolid(pen, OutlineLength(dev));
+        painter_->setPen(pen);
+        painter_->setBrush(brush);
+        painter_->drawPath(dev);
+        painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        return;
+    }
+
+    // Anything larger is flattened where it comes near the canvas and cut to the band around it
+    // where it can still paint: filled first, then stroked, as the painter does it.
+    const QRectF guard = view_.adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1);
+    const QPainterPath flat = FlattenNear(dev, guard, tolerance_);
+    if (fill) {
+        QPainterPath area = ClipFill(flat, view_.adjusted(-1, -1, 1, 1));
+        SnapToPixels(area, *painter_);
+        painter_->setPen(Qt::NoPen);
+        painter_->setBrush(brush);
+        painter_->drawPath(area);
+    }
+    if (pen.style() != Qt::NoPen) {
+        std::vector<StrokeRun> runs = ClipStroke(flat, guard);
+        double length = 0;
+        for (const StrokeRun& run : runs)
+            length += OutlineLength(run.path);
+        DrawLongLinesSolid(pen, length);
+        // A dash pattern goes on where the part cut away left it (in units of the pen's width).
+        double period = 0;
+        for (qreal d : pen.dashPattern())
+            period += d;
+        const double unit = std::max(1.0, pen.widthF());
+        painter_->setBrush(Qt::NoBrush);
+        for (StrokeRun& run : runs) {
+            if (pen.style() == Qt::CustomDashLine && period > 0) {
+                const double phase = std::fmod(run.offset / unit, period);
+                pen.setDashOffset(std::isfinite(phase) ? phase : 0);
+            }
+            SnapToPixels(run.path, *painter_);
+            painter_->setPen(pen);
+            painter_->drawPath(run.path);
+        }
+    }
     painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
@@ -996,28 +1088,31 @@ void MetafileDc::AlphaBlend(const QRectF& dest, const QImage& source, const QRec
     painter_->setOpacity(1);
 }
 
-void MetafileDc::FillRegion(const QRegion& region, const Brush* brush)
+void MetafileDc::FillRegion(const std::vector<QRect>& deviceRegion, const Brush* brush)
 {
     if (inPath_)
         return;
-    QPainterPath path;
-    for (const QRect& r : region)
-        path.addRect(device_.mapRect(QRectF(r)));
     if (!painter_) {
-        Note(path.boundingRect());
+        for (const QRect& r : deviceRegion)
+            Note(device_.mapRect(QRectF(r)));
         return;
     }
+    if (view_.isEmpty())
+        return;
+    QPainterPath path;
+    for (const QRect& r : DeviceRegion(deviceRegion))
+        path.addRect(r);
     painter_->setTransform(base_);
     painter_->fillPath(path, MakeBrush(brush ? *brush : s_.brush, QTransform()));
 }
 
-void MetafileDc::InvertRegion(const QRegion& region)
+void MetafileDc::InvertRegion(const std::vector<QRect>& deviceRegion)
 {
-    if (inPath_ || !painter_)
+    if (inPath_ || !painter_ || view_.isEmpty())
         return;
     QPainterPath path;
-    for (const QRect& r : region)
-        path.addRect(device_.mapRect(QRectF(r)));
+    for (const QRect& r : DeviceRegion(deviceRegion))
+        path.addRect(r);
     painter_->setTransform(base_);
     painter_->setCompositionMode(QPainter::RasterOp_NotDestination);
     painter_->fillPath(path, Qt::black);
@@ -1051,7 +1146,7 @@ void MetafileDc::FillPath(bool fill, bool stroke)
 {
     if (inPath_ || path_.isEmpty())
         return;
-    QPainterPath dev = path_;
+    const QPainterPath dev = path_;
     path_ = QPainterPath();
     const QRectF bounds = dev.controlPointRect();
     if (!Finite(bounds))
@@ -1060,16 +1155,7 @@ void MetafileDc::FillPath(bool fill, bool stroke)
         Note(bounds);
         return;
     }
-    dev.setFillRule(s_.winding ? Qt::WindingFill : Qt::OddEvenFill);
-    SnapToPixels(dev, *painter_);
-    painter_->setTransform(base_);
-    painter_->setCompositionMode(Rop2Mode(s_.rop2));
-    painter_->setBackground(QColor(s_.bkColor));
-    painter_->setBackgroundMode(s_.bkOpaque ? Qt::OpaqueMode : Qt::TransparentMode);
-    painter_->setPen(stroke ? StrokePen(Transform(), dev) : QPen(Qt::NoPen));
-    painter_->setBrush(fill ? MakeBrush(s_.brush, QTransform()) : QBrush(Qt::NoBrush));
-    painter_->drawPath(dev);
-    painter_->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    Paint(dev, fill, stroke, Transform());
 }
 
 void MetafileDc::SelectClipPath(int mode)
@@ -1077,9 +1163,9 @@ void MetafileDc::SelectClipPath(int mode)
     if (inPath_)
         return;
     QRegion region;
-    for (const QPolygonF& poly : path_.toFillPolygons()) {
-        const QRegion part = PolygonRegion(poly, s_.winding ? Qt::WindingFill : Qt::OddEvenFill);
-        region = s_.winding ? region | part : region ^ part;
+    if (painter_ && !view_.isEmpty()) {
+        path_.setFillRule(s_.winding ? Qt::WindingFill : Qt::OddEvenFill);
+        region = PathRegion(ClipFill(FlattenNear(path_, view_, tolerance_), view_), view_.toAlignedRect());
     }
     path_ = QPainterPath();
     CombineClip(region, mode);

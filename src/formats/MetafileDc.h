@@ -118,11 +118,12 @@ public:
     void SetArcDirection(int dir) { s_.clockwise = dir == 2; }
     const Font& CurrentFont() const { return s_.font; }
 
-    // Clipping. Rectangles in logical units; regions in device units.
+    // Clipping. Rectangles in logical units; regions are rectangles in device units, which may
+    // overlap. Regions are kept only as far as they can matter on the canvas (see RegionBound).
     void IntersectClipRect(const QRectF& r);
     void ExcludeClipRect(const QRectF& r);
     void OffsetClip(QPointF d);
-    void SelectClipRegion(const QRegion* deviceRegion, int mode);
+    void SelectClipRegion(const std::vector<QRect>* deviceRegion, int mode);
 
     // Drawing, in logical units.
     QPointF CurrentPosition() const { return s_.current; }
@@ -148,8 +149,8 @@ public:
     void StretchBlt(const QRectF& dest, const QImage* source, const QRectF& sourceRect, uint32_t rop);
     void AlphaBlend(const QRectF& dest, const QImage& source, const QRectF& sourceRect, int constantAlpha);
     // Regions in device units.
-    void FillRegion(const QRegion& region, const Brush* brush);
-    void InvertRegion(const QRegion& region);
+    void FillRegion(const std::vector<QRect>& deviceRegion, const Brush* brush);
+    void InvertRegion(const std::vector<QRect>& deviceRegion);
 
     // Paths.
     void BeginPath();
@@ -192,10 +193,14 @@ private:
     void Note(const QRectF& deviceRect);
     void ApplyClip();
     void CombineClip(const QRegion& r, int mode);
+    QRect RegionBound() const;
+    QRegion DeviceRegion(const std::vector<QRect>& rects) const;
     QRegion DeviceRectRegion(const QRectF& logical) const;
     QRegion PolygonRegion(const QPolygonF& poly, Qt::FillRule rule) const;
     QPen MakePen(const QTransform& t) const;
-    QPen StrokePen(const QTransform& t, const QPainterPath& device) const;
+    QPen StrokePen(const QTransform& t) const;
+    // Draws a path in painter coordinates; t maps logical units there, for the pen's width.
+    void Paint(QPainterPath dev, bool fill, bool stroke, const QTransform& t);
     QBrush MakeBrush(const Brush& b, const QTransform& t) const;
     void PrepareRop2();
     QPainterPath ArcPath(ArcKind kind, const QRectF& box, QPointF start, QPointF end, bool moveToStart) const;
@@ -206,7 +211,8 @@ private:
     std::vector<GdiObject> objects_;
     QTransform device_;
     QTransform base_;  // the painter's own transform when playback began
-    QRectF universe_;  // the painter's device in painter coordinates
+    QRectF view_;  // the painter's device in painter coordinates, with a small margin
+    double tolerance_ = 0.25;  // a quarter of a device pixel, in painter coordinates
     double pxPerMmX_ = 96 / 25.4, pxPerMmY_ = 96 / 25.4;
     std::optional<QRegion> baseClip_;
     bool inPath_ = false;

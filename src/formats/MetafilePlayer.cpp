@@ -128,31 +128,21 @@ QString DecodeAnsi(const uint8_t* data, size_t size, uint8_t charset)
     return decoder.decode(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
 }
 
-QRegion ReadRegionData(const ByteView& data)
+std::vector<QRect> ReadRegionData(const ByteView& data)
 {
     const uint32_t count = data.U32LE(8);
     data.Require(32, size_t(count) * 16);
-    std::vector<QRegion> parts;
-    parts.reserve(count);
+    std::vector<QRect> rects;
+    rects.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         const size_t o = 32 + size_t(i) * 16;
         const auto clamp = [](int32_t v) { return std::clamp(v, -(1 << 26), 1 << 26); };
         const int l = clamp(data.I32LE(o)), t = clamp(data.I32LE(o + 4));
         const int r = clamp(data.I32LE(o + 8)), b = clamp(data.I32LE(o + 12));
         if (r > l && b > t)
-            parts.emplace_back(l, t, r - l, b - t);
+            rects.emplace_back(l, t, r - l, b - t);
     }
-    // Pairwise unions keep the cost near n log n for many rectangles.
-    while (parts.size() > 1) {
-        std::vector<QRegion> next;
-        next.reserve(parts.size() / 2 + 1);
-        for (size_t i = 0; i + 1 < parts.size(); i += 2)
-            next.push_back(parts[i] | parts[i + 1]);
-        if (parts.size() % 2)
-            next.push_back(parts.back());
-        parts.swap(next);
-    }
-    return parts.empty() ? QRegion() : parts.front();
+    return rects;
 }
 
 }  // namespace vantoric::metafile

@@ -47,7 +47,8 @@ Dib DecodeDib(const ByteView& bmi, const ByteView& bits, bool premultiplied = fa
 Dib DecodeDib(const ByteView& packed);
 // 8-bit text in the code page of the font's character set.
 QString DecodeAnsi(const uint8_t* data, size_t size, uint8_t charset);
-// RGNDATA: its rectangles. Throws the format error when they lie outside data.
-QRegion ReadRegionData(const ByteView& data);
+// RGNDATA: its rectangles, in device units, as the file lists them. Throws the format error when
+// they lie outside data.
+std::vector<QRect> ReadRegionData(const ByteView& data);
 
 }  // namespace vantoric::metafile

@@ -624,6 +624,7 @@ struct EmfScene {
     const char* name;
     std::function<void(EmfFile&)> draw;
     std::vector<Probe> probes;
+    int size = 100;  // 96 maps logical units onto pixels exactly
 };
 
 void EmfFill(EmfFile& f, uint32_t colour)
@@ -726,6 +727,49 @@ const std::vector<EmfScene>& EmfScenes()
              EmfFill(f, kRed);
              f.Rec(43, {50, 50, 100, 100});
          }, {{75, 75, kRed}, {25, 25, kWhite}}},
+        {"EllipseFarBeyondTheCanvasFillsUpToItsEdge", [](EmfFile& f) {
+             EmfFill(f, kRed);  // its top runs straight across the canvas at y = 50
+             f.Rec(42, {50 - 1000000000, 50, 50 + 1000000000, 50 + 2000000000});
+         }, {{50, 75, kRed}, {2, 52, kRed}, {97, 52, kRed}, {50, 47, kWhite}, {5, 25, kWhite}}},
+        {"WideOutlineOfAFarEllipseReachesTheCanvas", [](EmfFile& f) {
+             f.Rec(38, {1, 0, 60, 0, kBlue});  // 60 wide, centred on the edge at y = -10
+             f.Rec(37, {1});
+             f.Rec(37, {int64_t(0x80000005)});  // NULL_BRUSH
+             f.Rec(42, {50 - 1000000000, -10 - 2000000000, 50 + 1000000000, -10});
+         }, {{50, 15, kBlue}, {5, 15, kBlue}, {50, 25, kWhite}}},
+        {"DashedLineFromFarAwayKeepsItsDashes", [](EmfFile& f) {
+             f.Rec(38, {1, 1, 2, 0, kBlack});  // PS_DASH 2 wide: 36 on, 12 off
+             f.Rec(37, {1});
+             f.Rec(27, {-48 * 20000000, 50});  // a whole number of periods before x = 0
+             f.Rec(54, {1000000000, 50});
+         }, {{3, 50, kBlack}, {33, 50, kBlack}, {39, 50, kWhite}, {45, 50, kWhite}, {51, 50, kBlack}, {87, 50, kWhite}}, 96},
+        {"ClipPathOfThousandsOfFigures", [](EmfFile& f) {
+             EmfFill(f, kRed);
+             f.Rec(59, {});
+             for (int y = 0; y < 100; y += 2)
+                 for (int x = 0; x < 100; x += 2)
+                     f.Rec(43, {x, y, x + 1, y + 1});
+             f.Rec(60, {});
+             f.Rec(67, {5});  // RGN_COPY
+             f.Rec(43, {0, 0, 100, 100});
+         }, {{10, 10, kRed}, {11, 10, kWhite}, {10, 11, kWhite}, {98, 98, kRed}, {99, 99, kWhite}}},
+        {"ClipRegionsOfThousandsOfStripsCrossed", [](EmfFile& f) {
+             // Rows 4k and 4k + 1, crossed by XOR with columns 4k and 4k + 1, on a canvas a tiny
+             // part of the whole grid (which would hold 36 million rectangles).
+             EmfFill(f, kRed);
+             for (int mode : {5, 3}) {  // RGN_COPY, RGN_XOR
+                 QByteArray rgn;
+                 for (int v : {32, 1, 3000, 3000 * 16, 0, 0, 100000, 100000})
+                     Put32(rgn, v);
+                 for (int i = 0; i < 3000; ++i) {
+                     const QRect strip = mode == 5 ? QRect(0, 4 * i, 100000, 2) : QRect(4 * i, 0, 2, 100000);
+                     for (int v : {strip.left(), strip.top(), strip.left() + strip.width(), strip.top() + strip.height()})
+                         Put32(rgn, v);
+                 }
+                 f.Rec(75, {rgn.size(), mode}, rgn);
+             }
+             f.Rec(43, {0, 0, 100, 100});
+         }, {{2, 1, kRed}, {1, 2, kRed}, {1, 1, kWhite}, {2, 2, kWhite}, {98, 97, kRed}, {97, 97, kWhite}}},
         {"HugeObjectIndexIsIgnored", [](EmfFile& f) {
              EmfFill(f, kRed);
              f.Rec(39, {int64_t(0xFFFFFF00), 0, kBlue, 0});
@@ -743,7 +787,7 @@ TEST_P(EmfRecordScene, DrawsExpectedPixels)
     const EmfScene& scene = EmfScenes()[GetParam()];
     EmfFile f;
     scene.draw(f);
-    const QImage image = Render(*LoadMetafile(f.Build()));
+    const QImage image = Render(*LoadMetafile(f.Build(scene.size, scene.size)));
     for (const Probe& p : scene.probes) {
         const QRgb expected = qRgb(p.colour & 0xFF, (p.colour >> 8) & 0xFF, (p.colour >> 16) & 0xFF);
         EXPECT_EQ(image.pixel(p.x, p.y) & 0xFFFFFF, expected & 0xFFFFFF) << "at " << p.x << "," << p.y;
@@ -813,6 +857,16 @@ TEST(MetafileLoad, DamagedFilesAreRefused)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LoadError(c.data), c.error.toStdString()) << c.name;
+}
+
+// Found by fuzzing: a world transform of astronomic scale made a dashed pie's outline take minutes
+// to measure. The canvas is covered in green by the pie's brush.
+TEST(MetafileLoad, HugeTransformDrawsInBoundedWork)
+{
+    const auto g = LoadMetafile(ReadFile(FixturePath(QStringLiteral("metafile/huge-transform-pie.emf"))));
+    const QImage image = Render(*g);
+    ASSERT_EQ(image.size(), QSize(64, 64));
+    EXPECT_EQ(image.pixel(32, 32) & 0xFFFFFF, 0x00FF00u);
 }
 
 TEST(MetafileLoad, PictureAboveThePixelLimitIsRefusedBeforeDrawing)
