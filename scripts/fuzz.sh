@@ -1,14 +1,35 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and UBSan on) in build-fuzz and runs
-# each for a while, starting from its seeds in fuzz/corpus/<name>/. Any crash, sanitizer report, leak,
-# timeout or out-of-memory fails the run; the input that caused it lands in build-fuzz/artifacts/.
-# Usage: scripts/fuzz.sh [SECONDS-PER-TARGET] [NAME...]   (default 10 seconds, every target)
+# Builds the libFuzzer targets of fuzz/ with clang (AddressSanitizer and UBSan on) in build-fuzz, then
+# either checks or explores.
+#
+#   scripts/fuzz.sh --check [NAME...]
+#       What the test command runs: the same result for the same commit, every time. Each target
+#       replays its corpus (fuzz/corpus/<name>/: the seeds and every input a campaign found), then
+#       makes a fixed number of mutations from a fixed seed (FUZZ_RUNS, default 20000; FUZZ_SEED,
+#       default 1) with address space randomisation off. New inputs go to a scratch directory that is
+#       removed afterwards, so nothing carries over from one run to the next.
+#
+#   scripts/fuzz.sh [SECONDS-PER-TARGET] [NAME...]
+#       A campaign, run by hand: random seeds for the given time (default 60 s), starting from the
+#       corpus and from what earlier campaigns kept in build-fuzz/corpus/<name>/.
+#
+# Any crash, sanitizer report, leak, timeout or out-of-memory fails the run; the input that caused it
+# lands in build-fuzz/artifacts/. Once fixed, add it to fuzz/corpus/<name>/ so every check replays it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
-seconds=${1:-10}
-shift || true
+mode=explore
+seconds=60
+if [[ ${1:-} == --check ]]; then
+  mode=check
+  shift
+elif [[ ${1:-} =~ ^[0-9]+$ ]]; then
+  seconds=$1
+  shift
+fi
+runs=${FUZZ_RUNS:-20000}
+seed=${FUZZ_SEED:-1}
 
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=true
@@ -18,29 +39,48 @@ cmake --build build-fuzz
 names=("$@")
 if ((${#names[@]} == 0)); then
   for f in fuzz/*_fuzzer.cpp; do
-    n=$(basename "$f" _fuzzer.cpp)
-    names+=("$n")
+    names+=("$(basename "$f" _fuzzer.cpp)")
   done
 fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:suppressions=$root/scripts/asan.supp"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# Qt seeds its hashes at random; a fixed seed keeps the paths the code takes the same.
+export QT_HASH_SEED=0
+common=(-timeout=10 -rss_limit_mb=2048 -max_len=262144 -print_final_stats=1)
 mkdir -p build-fuzz/artifacts
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
 failed=()
 for n in "${names[@]}"; do
-  work="build-fuzz/corpus/$n"   # grows between local runs; never committed
-  mkdir -p "$work"
-  seeds=()
-  [[ -d fuzz/corpus/$n ]] && seeds+=("fuzz/corpus/$n")
-  echo "== fuzz $n (${seconds}s)"
-  if ! build-fuzz/fuzzers/"${n}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=262144 -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$n-" \
-      "$work" "${seeds[@]}" >"build-fuzz/$n.log" 2>&1; then
-    tail -n 60 "build-fuzz/$n.log"
+  fuzzer=build-fuzz/fuzzers/${n}_fuzzer
+  if [[ ! -x $fuzzer ]]; then
+    echo "fuzz: no target named $n" >&2
+    exit 2
+  fi
+  corpus=()
+  [[ -d fuzz/corpus/$n ]] && corpus+=("fuzz/corpus/$n")
+  log=build-fuzz/$n.log
+  if [[ $mode == check ]]; then
+    echo "== fuzz $n (corpus, then $runs runs from seed $seed)"
+    out="$scratch/$n"
+    mkdir -p "$out"
+    cmd=(setarch "$(uname -m)" -R "$fuzzer" -seed="$seed" -runs="$runs" "${common[@]}"
+         -artifact_prefix="build-fuzz/artifacts/$n-" "$out" "${corpus[@]}")
+  else
+    echo "== fuzz $n (${seconds}s)"
+    work="build-fuzz/corpus/$n"  # grows between campaigns; never committed
+    mkdir -p "$work"
+    cmd=("$fuzzer" -max_total_time="$seconds" "${common[@]}"
+         -artifact_prefix="build-fuzz/artifacts/$n-" "$work" "${corpus[@]}")
+  fi
+  start=$SECONDS
+  if ! "${cmd[@]}" >"$log" 2>&1; then
+    tail -n 60 "$log"
     failed+=("$n")
   else
-    grep -E '^stat::number_of_executed_units' "build-fuzz/$n.log" || true
+    echo "   $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | sed -E 's/^#([0-9]+)[[:space:]]+DONE +/\1 runs, /; s/ exec\/s.*//'), $((SECONDS - start)) s"
   fi
 done
 

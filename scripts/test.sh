@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: first a normal build, then a build with
-# AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails the run, then a short run of
-# every fuzz target.
+# AddressSanitizer and UndefinedBehaviorSanitizer in which any report fails the run, then every fuzz
+# target replays its corpus and makes a fixed number of mutations from a fixed seed (the same result
+# for the same commit; see scripts/fuzz.sh).
 # Usage: scripts/test.sh [--quick]   (--quick: the normal build only)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,4 +26,4 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 
 echo "== fuzzing"
-scripts/fuzz.sh 10
+scripts/fuzz.sh --check
