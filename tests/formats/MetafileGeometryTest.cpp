@@ -80,8 +80,9 @@ TEST(MetafileGeometry, CurvesOfAnySizeFlattenWithLinesThatFollowThemNearTheGuard
                 EXPECT_NEAR(std::hypot(e.x - centre.x(), e.y - centre.y()), radius, 0.5) << radius;
             }
         }
-        if (radius == 60.0)
+        if (radius == 60.0) {
             EXPECT_GT(near, 8);  // the part inside is really flattened, not left as a chord
+        }
     }
 }
 
