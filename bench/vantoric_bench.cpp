@@ -3,11 +3,11 @@
 //
 //   vantoric-bench resize IN OUT WIDTH HEIGHT FILTER   (FILTER 0 = stretch, 1..6 = resampling filters)
 
-#include "formats/DibGraphic.h"
-#include "formats/FormatList.h"
-#include "formats/PictureEx.h"
-#include "formats/Transforms.h"
-#include "formats/Writers.h"
+#include "convert/Writers.h"
+#include "graphics/DibGraphic.h"
+#include "graphics/FormatList.h"
+#include "graphics/PictureEx.h"
+#include "graphics/Transforms.h"
 #include "platform/Errors.h"
 
 #include <QGuiApplication>

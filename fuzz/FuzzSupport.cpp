@@ -1,6 +1,6 @@
 #include "FuzzSupport.h"
 
-#include "formats/FormatList.h"
+#include "graphics/FormatList.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 

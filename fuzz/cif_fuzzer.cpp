@@ -1,6 +1,6 @@
+#include "codecs/cif/CifGraphic.h"
 #include "FuzzSupport.h"
-#include "formats/CifGraphic.h"
-#include "formats/Services.h"
+#include "graphics/Services.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
+#include "codecs/DcxGraphic.h"
 #include "FuzzSupport.h"
-#include "formats/DcxGraphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
+#include "codecs/gif/GifImage.h"
 #include "FuzzSupport.h"
-#include "formats/GifImage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
+#include "codecs/metafile/Metafile.h"
 #include "FuzzSupport.h"
-#include "formats/Metafile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,6 +1,6 @@
-#include "FuzzSupport.h"
 #include "codecs/PcdImage.h"
-#include "formats/Services.h"
+#include "FuzzSupport.h"
+#include "graphics/Services.h"
 
 // The two smaller resolutions: the largest starts beyond the inputs the fuzzer makes.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -1,5 +1,5 @@
+#include "codecs/PcxGraphic.h"
 #include "FuzzSupport.h"
-#include "formats/PcxGraphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
+#include "codecs/PsdGraphic.h"
 #include "FuzzSupport.h"
-#include "formats/PsdGraphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

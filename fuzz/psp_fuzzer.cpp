@@ -1,5 +1,5 @@
+#include "codecs/PspGraphic.h"
 #include "FuzzSupport.h"
-#include "formats/PspGraphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
+#include "codecs/RlaGraphic.h"
 #include "FuzzSupport.h"
-#include "formats/RlaGraphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

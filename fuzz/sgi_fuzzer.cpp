@@ -1,5 +1,5 @@
+#include "codecs/SgiGraphic.h"
 #include "FuzzSupport.h"
-#include "formats/SgiGraphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

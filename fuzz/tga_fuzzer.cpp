@@ -1,5 +1,5 @@
+#include "codecs/TgaGraphic.h"
 #include "FuzzSupport.h"
-#include "formats/TgaGraphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
+#include "codecs/TiffGraphic.h"
 #include "FuzzSupport.h"
-#include "formats/TiffGraphic.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -1,5 +1,5 @@
-#include "FuzzSupport.h"
 #include "codecs/WBitmap.h"
+#include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -5,9 +5,9 @@
 
 #include "app/PictureArea.h"
 #include "app/Setting.h"
-#include "formats/PictureEx.h"
-#include "formats/PictureOption.h"
-#include "formats/Services.h"
+#include "graphics/PictureEx.h"
+#include "graphics/PictureOption.h"
+#include "graphics/Services.h"
 
 #include <QEvent>
 #include <QImage>

@@ -7,7 +7,7 @@
 #include "app/OptionForm.h"
 #include "app/PrintLayout.h"
 #include "app/SaveDialog.h"
-#include "formats/ConvertFmt.h"
+#include "convert/ConvertFmt.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
 #include "platform/Utils.h"

@@ -4,7 +4,7 @@
 // close box leave the record as it was. The dialog keeps a reference to the record, which must
 // outlive it.
 
-#include "formats/PictureOption.h"
+#include "graphics/PictureOption.h"
 
 #include <QDialog>
 

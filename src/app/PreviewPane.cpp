@@ -1,6 +1,6 @@
 #include "app/PreviewPane.h"
 
-#include "formats/PictureEx.h"
+#include "graphics/PictureEx.h"
 
 #include <QFileInfo>
 #include <QLabel>

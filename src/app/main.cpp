@@ -3,7 +3,7 @@
 
 #include "app/MainForm.h"
 #include "app/Setting.h"
-#include "formats/FormatList.h"
+#include "graphics/FormatList.h"
 #include "platform/Errors.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "cli/Convert.h"
 
 #include "cli/Cli.h"
-#include "formats/ConvertFmt.h"
-#include "formats/PictureEx.h"
-#include "formats/PictureOption.h"
-#include "formats/Services.h"
+#include "convert/ConvertFmt.h"
+#include "graphics/PictureEx.h"
+#include "graphics/PictureOption.h"
+#include "graphics/Services.h"
 #include "platform/Errors.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "codecs/AutodeskGraphic.h"
 
-#include "formats/ContentChecks.h"
+#include "codecs/ContentChecks.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"

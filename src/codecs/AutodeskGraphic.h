@@ -2,7 +2,7 @@
 // TAutodeskGraphic: Autodesk Animator cels and pictures (CEL, PIC): a 32-byte header, a palette of
 // 256 six-bit entries and uncompressed 8-bit rows.
 
-#include "formats/DibGraphic.h"
+#include "graphics/DibGraphic.h"
 
 namespace vantoric {
 

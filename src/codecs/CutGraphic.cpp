@@ -1,7 +1,7 @@
 #include "codecs/CutGraphic.h"
 
+#include "codecs/ContentChecks.h"
 #include "codecs/RasterPicture.h"
-#include "formats/ContentChecks.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"

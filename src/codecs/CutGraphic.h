@@ -2,7 +2,7 @@
 // TCUTGraphic: Dr. Halo pictures (CUT), run-length coded 8-bit rows, with the colours of the palette
 // file beside the picture (same name, extension ".pal"), or 256 greys without one.
 
-#include "formats/DibGraphic.h"
+#include "graphics/DibGraphic.h"
 
 namespace vantoric {
 

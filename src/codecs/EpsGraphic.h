@@ -2,7 +2,7 @@
 // TEPSGraphic: the TIFF preview of a DOS binary encapsulated PostScript file (EPS). The PostScript
 // itself is not interpreted; saving writes a plain TIFF.
 
-#include "formats/TiffGraphic.h"
+#include "codecs/TiffGraphic.h"
 
 namespace vantoric {
 

@@ -1,6 +1,6 @@
 #include "codecs/PcdImage.h"
 
-#include "formats/Services.h"
+#include "graphics/Services.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 

@@ -3,7 +3,7 @@
 // maps 8 bits with 256 greys, pixel maps 24 bits. Samples of a maximum value up to 255 are taken as
 // they are, without scaling; 16-bit files (maximum value above 255) are scaled to 8 bits.
 
-#include "formats/DibGraphic.h"
+#include "graphics/DibGraphic.h"
 
 namespace vantoric {
 

@@ -2,7 +2,7 @@
 // TScrGraphic: Word 5.x screen captures (SCR), PCX pictures whose first byte is 205 (CD hex) where
 // PCX has 10.
 
-#include "formats/PcxGraphic.h"
+#include "codecs/PcxGraphic.h"
 
 namespace vantoric {
 

@@ -2,7 +2,7 @@
 // TUFOImage: UFO pictures, JPEG (JFIF) streams whose first ten bytes were replaced. Saving writes a
 // plain JPEG.
 
-#include "formats/JpegGraphic.h"
+#include "codecs/JpegGraphic.h"
 
 namespace vantoric {
 

@@ -2,7 +2,7 @@
 
 #include "app/OpenDialog.h"
 #include "app/StatusPanels.h"
-#include "formats/FormatList.h"
+#include "graphics/FormatList.h"
 #include "platform/Bitmap.h"
 
 #include <QApplication>

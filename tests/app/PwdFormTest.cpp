@@ -4,7 +4,7 @@
 #include "MainFormFixture.h"
 
 #include "app/PwdForm.h"
-#include "formats/CifGraphic.h"
+#include "codecs/cif/CifGraphic.h"
 
 #include <QApplication>
 #include <QCheckBox>

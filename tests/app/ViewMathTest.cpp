@@ -1,7 +1,7 @@
 #include "app/FileFilters.h"
 #include "app/OpenDialog.h"
 #include "app/ViewMath.h"
-#include "formats/FormatList.h"
+#include "graphics/FormatList.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 
 #include "codecs/AniGraphic.h"
 #include "codecs/CursorGraphic.h"
-#include "formats/FormatList.h"
-#include "formats/PictureEx.h"
+#include "graphics/FormatList.h"
+#include "graphics/PictureEx.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 

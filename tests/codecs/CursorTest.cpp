@@ -2,8 +2,8 @@
 // masks of hand-made cursors; damaged files refused with the CUR format error.
 
 #include "codecs/CursorGraphic.h"
-#include "formats/FormatList.h"
-#include "formats/PictureEx.h"
+#include "graphics/FormatList.h"
+#include "graphics/PictureEx.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 

@@ -3,8 +3,8 @@
 // byte, and what a cursor looks like drawn onto white.
 
 #include "codecs/GraphicTestSupport.h"
-#include "formats/CodecTestSupport.h"
 #include "platform/Bytes.h"
+#include "support/CodecTestSupport.h"
 
 #include <QImage>
 

@@ -2,8 +2,8 @@
 // and rows whose runs do not fit or whose data ends.
 
 #include "codecs/CutGraphic.h"
-#include "formats/FormatList.h"
-#include "formats/PictureEx.h"
+#include "graphics/FormatList.h"
+#include "graphics/PictureEx.h"
 
 #include "codecs/OwnCodecSupport.h"
 

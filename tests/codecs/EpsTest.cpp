@@ -2,13 +2,13 @@
 // write and a small PostScript part: the preview read as the TIFF reader reads the TIFF alone.
 
 #include "codecs/EpsGraphic.h"
-#include "formats/FormatList.h"
-#include "formats/PictureEx.h"
-#include "formats/TiffGraphic.h"
+#include "codecs/TiffGraphic.h"
+#include "graphics/FormatList.h"
+#include "graphics/PictureEx.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 
-#include "formats/CodecTestSupport.h"
+#include "support/CodecTestSupport.h"
 
 #include <gtest/gtest.h>
 

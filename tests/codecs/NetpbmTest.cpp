@@ -2,8 +2,8 @@
 // ImageMagick reads them; the header's text rules; files cut short; loading by content.
 
 #include "codecs/PpmGraphic.h"
-#include "formats/FormatList.h"
-#include "formats/PictureEx.h"
+#include "graphics/FormatList.h"
+#include "graphics/PictureEx.h"
 
 #include "codecs/OwnCodecSupport.h"
 

@@ -6,7 +6,7 @@
 #include "platform/Graphic.h"
 #include "platform/Raster.h"
 
-#include "formats/CodecTestSupport.h"
+#include "support/CodecTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // packs written by ImageMagick; packs cut short.
 
 #include "codecs/PcdImage.h"
-#include "formats/Services.h"
+#include "graphics/Services.h"
 
 #include "codecs/OwnCodecSupport.h"
 

@@ -2,12 +2,12 @@
 // and netpbm read as PCX once that byte is put back, and which reads back unchanged.
 
 #include "codecs/ScrGraphic.h"
-#include "formats/FormatList.h"
-#include "formats/PictureEx.h"
-#include "formats/Writers.h"
+#include "convert/Writers.h"
+#include "graphics/FormatList.h"
+#include "graphics/PictureEx.h"
 #include "platform/Errors.h"
 
-#include "formats/CodecTestSupport.h"
+#include "support/CodecTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // Plain text picture files: the exact text written, what reading tolerates, what it refuses, and
 // pictures written through the writer table read back unchanged.
 
+#include "codecs/PcxGraphic.h"
 #include "codecs/TxtGraphic.h"
-#include "formats/FormatList.h"
-#include "formats/PcxGraphic.h"
-#include "formats/PictureEx.h"
-#include "formats/Writers.h"
+#include "convert/Writers.h"
+#include "graphics/FormatList.h"
+#include "graphics/PictureEx.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 
 #include "codecs/GraphicTestSupport.h"
-#include "formats/CodecTestSupport.h"
+#include "support/CodecTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // UFO pictures: JPEG streams whose first ten bytes were replaced, read as the JPEG reader reads the
 // stream with its JFIF head back in place.
 
+#include "codecs/JpegGraphic.h"
 #include "codecs/UfoImage.h"
-#include "formats/FormatList.h"
-#include "formats/JpegGraphic.h"
-#include "formats/PictureEx.h"
+#include "graphics/FormatList.h"
+#include "graphics/PictureEx.h"
 #include "platform/Errors.h"
 
-#include "formats/CodecTestSupport.h"
+#include "support/CodecTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // netpbm.
 
 #include "codecs/WBitmap.h"
-#include "formats/DibGraphic.h"
-#include "formats/Writers.h"
+#include "convert/Writers.h"
+#include "graphics/DibGraphic.h"
 #include "platform/Bitmap.h"
 
 #include "codecs/OwnCodecSupport.h"

@@ -1,0 +1,324 @@
+#include "codecs/JpegGraphic.h"
+
+#include "platform/Bytes.h"
+#include "platform/Errors.h"
+#include "platform/Limits.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace vantoric {
+
+namespace {
+
+QString FormatName() { return QStringLiteral("JPG"); }
+
+// No encoder writes anywhere near this many scans; a file with more is built to stall the decoder.
+constexpr int kMaxScans = 1000;
+
+// libjpeg reports a fatal error by calling error_exit, which must not return. Ours jumps back to the
+// step that called into the library. Every step below is a function of its own that sets the
+// return point first and keeps nothing with a destructor on its frame, so the jump skips no C++
+// clean-up; the owning objects live in the caller, which is not unwound by the jump.
+struct ErrorManager {
+    jpeg_error_mgr pub;  // first member: libjpeg sees a jpeg_error_mgr*
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void ErrorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    std::longjmp(err->jump, 1);
+}
+
+// Warnings and trace messages are kept instead of printed; num_warnings counts them.
+void OutputMessage(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+}
+
+void MonitorScans(j_common_ptr cinfo)
+{
+    if (cinfo->is_decompressor && reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > kMaxScans) {
+        cinfo->err->msg_code = JERR_NOTIMPL;
+        (*cinfo->err->error_exit)(cinfo);
+    }
+}
+
+void InstallErrorManager(j_common_ptr cinfo, ErrorManager& err)
+{
+    cinfo->err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = ErrorExit;
+    err.pub.output_message = OutputMessage;
+    err.message[0] = 0;
+}
+
+struct Decoder {
+    jpeg_decompress_struct cinfo{};
+    ErrorManager err{};
+    jpeg_progress_mgr progress{};
+    Decoder() { InstallErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err); }
+    ~Decoder() { jpeg_destroy_decompress(&cinfo); }  // safe on a structure that was never created
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+};
+
+bool ReadHeader(Decoder* d, const unsigned char* data, unsigned long size)
+{
+    if (setjmp(d->err.jump))
+        return false;
+    jpeg_create_decompress(&d->cinfo);
+    d->progress.progress_monitor = MonitorScans;
+    d->cinfo.progress = &d->progress;
+    jpeg_mem_src(&d->cinfo, data, size);
+    return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
+bool StartDecompress(Decoder* d, J_COLOR_SPACE outSpace)
+{
+    if (setjmp(d->err.jump))
+        return false;
+    d->cinfo.out_color_space = outSpace;
+    d->cinfo.scale_num = d->cinfo.scale_denom = 1;
+    return jpeg_start_decompress(&d->cinfo) == TRUE;
+}
+
+// Reads exactly count rows into rows[0..count).
+bool ReadRows(Decoder* d, JSAMPARRAY rows, JDIMENSION count)
+{
+    if (setjmp(d->err.jump))
+        return false;
+    for (JDIMENSION done = 0; done < count;) {
+        const JDIMENSION n = jpeg_read_scanlines(&d->cinfo, rows + done, count - done);
+        if (n == 0)
+            return false;  // a memory source never suspends; treat it as broken data
+        done += n;
+    }
+    return true;
+}
+
+struct Encoder {
+    jpeg_compress_struct cinfo{};
+    ErrorManager err{};
+    unsigned char* buffer = nullptr;  // grown by libjpeg's memory destination with malloc
+    unsigned long size = 0;
+    Encoder() { InstallErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err); }
+    ~Encoder()
+    {
+        jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+    }
+    Encoder(const Encoder&) = delete;
+    Encoder& operator=(const Encoder&) = delete;
+};
+
+struct EncoderSettings {
+    JDIMENSION width, height;
+    bool grey;
+    int quality;
+    bool progressive;
+    bool optimizeHuffman;
+    UINT8 densityUnit;
+    UINT16 xDensity, yDensity;
+};
+
+bool StartCompress(Encoder* e, const EncoderSettings* s)
+{
+    if (setjmp(e->err.jump))
+        return false;
+    jpeg_create_compress(&e->cinfo);
+    jpeg_mem_dest(&e->cinfo, &e->buffer, &e->size);
+    e->cinfo.image_width = s->width;
+    e->cinfo.image_height = s->height;
+    e->cinfo.input_components = s->grey ? 1 : 3;
+    e->cinfo.in_color_space = s->grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(&e->cinfo);
+    jpeg_set_quality(&e->cinfo, s->quality, TRUE);
+    if (s->progressive)
+        jpeg_simple_progression(&e->cinfo);
+    e->cinfo.optimize_coding = s->optimizeHuffman ? TRUE : FALSE;
+    e->cinfo.write_JFIF_header = TRUE;
+    e->cinfo.density_unit = s->densityUnit;
+    e->cinfo.X_density = s->xDensity;
+    e->cinfo.Y_density = s->yDensity;
+    jpeg_start_compress(&e->cinfo, TRUE);
+    return true;
+}
+
+bool WriteRows(Encoder* e, JSAMPARRAY rows, JDIMENSION count)
+{
+    if (setjmp(e->err.jump))
+        return false;
+    return jpeg_write_scanlines(&e->cinfo, rows, count) == count;
+}
+
+bool FinishCompress(Encoder* e)
+{
+    if (setjmp(e->err.jump))
+        return false;
+    jpeg_finish_compress(&e->cinfo);
+    return true;
+}
+
+uint16_t DensityToDpi(int unit, int density)
+{
+    double dpi = 0;
+    if (unit == 1)
+        dpi = density;
+    else if (unit == 2)
+        dpi = std::round(density * 2.54);
+    return uint16_t(std::clamp(dpi, 0.0, 65535.0));
+}
+
+// Rows handed to libjpeg per call: enough to keep its row groups filled, few enough for a
+// progress report every percent or so on large pictures.
+int BandHeight(int height)
+{
+    return std::clamp(height / 100, 16, 256);
+}
+
+}  // namespace
+
+const TGraphicClass& TJpegGraphic::StaticClass()
+{
+    return MakeGraphicClass<TJpegGraphic>("TJpegGraphic");
+}
+
+void TJpegGraphic::SetQuality(int quality)
+{
+    quality_ = std::clamp(quality, 1, 100);
+}
+
+void TJpegGraphic::LoadFromStream(QIODevice& stream)
+{
+    const QByteArray data = ReadRemaining(stream, FormatName());
+    if (data.isEmpty())
+        RaiseFormatError(FormatName());
+
+    Decoder d;
+    if (!ReadHeader(&d, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size())))
+        RaiseFormatError(FormatName());
+    const int components = d.cinfo.num_components;
+    if (components != 1 && components != 3)
+        throw EInvalidGraphic(QStringLiteral("Invalid number of samples, %1").arg(components));
+    CheckPixelLimit(d.cinfo.image_width, d.cinfo.image_height, FormatName());
+
+    const bool grey = components == 1;
+    if (!StartDecompress(&d, grey ? JCS_GRAYSCALE : JCS_EXT_BGR))
+        RaiseFormatError(FormatName());
+    const int width = int(d.cinfo.output_width);
+    const int height = int(d.cinfo.output_height);
+    if (width != int(d.cinfo.image_width) || height != int(d.cinfo.image_height) ||
+        d.cinfo.output_components != (grey ? 1 : 3))
+        RaiseFormatError(FormatName());
+
+    Raster raster(width, height, grey ? 8 : 24);
+    if (grey)
+        raster.Palette() = GreyPalette(256);
+
+    // The decoder writes straight into the raster's rows.
+    std::vector<JSAMPROW> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = raster.ScanLine(y);
+
+    Progress(ProgressStage::Starting, 0);
+    const int band = BandHeight(height);
+    for (int y = 0; y < height; y += band) {
+        const int count = std::min(band, height - y);
+        if (!ReadRows(&d, rows.data() + y, JDIMENSION(count)))
+            RaiseFormatError(FormatName());
+        Progress(ProgressStage::Running, int(int64_t(y + count) * 100 / height));
+    }
+
+    warnings_ = int(d.err.pub.num_warnings);
+    const uint16_t xDpi = DensityToDpi(d.cinfo.density_unit, d.cinfo.X_density);
+    const uint16_t yDpi = DensityToDpi(d.cinfo.density_unit, d.cinfo.Y_density);
+    SetRaster(std::move(raster), grey ? pfGray256 : pfTrueColor);
+    SetResolution(xDpi, yDpi);
+    Progress(ProgressStage::Ending, 100);
+    Changed();
+}
+
+void TJpegGraphic::SaveToStream(QIODevice& stream) const
+{
+    const int format = PixelFormat();
+    if (format != pfGray256 && format != pfTrueColor)
+        throw EInvalidGraphic(QStringLiteral("JPEG image must be gray scale or true color"));
+    const Raster& raster = Bitmap();
+    if (raster.IsEmpty())
+        throw EInvalidGraphicOperation(QStringLiteral("Cannot save an empty picture"));
+    const bool grey = format == pfGray256;
+
+    // A grey picture whose palette is not the plain ramp is written through its palette's greys.
+    std::vector<uint8_t> lut;
+    if (grey) {
+        const auto& palette = raster.Palette();
+        bool ramp = palette.size() >= 256;
+        for (size_t i = 0; ramp && i < 256; ++i)
+            ramp = (palette[i] & 0xFFFFFF) == (qRgb(int(i), int(i), int(i)) & 0xFFFFFF);
+        if (!ramp) {
+            lut.resize(256, 0);
+            for (size_t i = 0; i < std::min<size_t>(256, palette.size()); ++i)
+                lut[i] = uint8_t(qGray(palette[i]));
+        }
+    }
+
+    EncoderSettings settings{};
+    settings.width = JDIMENSION(raster.Width());
+    settings.height = JDIMENSION(raster.Height());
+    settings.grey = grey;
+    settings.quality = quality_;
+    settings.progressive = progressive_;
+    settings.optimizeHuffman = optimizeHuffman_;
+    if (XDpi() || YDpi()) {
+        settings.densityUnit = 1;
+        settings.xDensity = XDpi() ? XDpi() : YDpi();
+        settings.yDensity = YDpi() ? YDpi() : XDpi();
+    } else {
+        settings.densityUnit = 0;  // no resolution: the JFIF default, square pixels
+        settings.xDensity = settings.yDensity = 1;
+    }
+
+    auto fail = [] { throw EInvalidGraphic(FormatErrorText(FormatName())); };
+    Encoder e;
+    if (!StartCompress(&e, &settings))
+        fail();
+
+    const int height = raster.Height();
+    const int band = BandHeight(height);
+    std::vector<JSAMPROW> rows(static_cast<size_t>(band));
+    std::vector<uint8_t> converted(lut.empty() ? 0 : size_t(band) * size_t(raster.Width()));
+    for (int y = 0; y < height; y += band) {
+        const int count = std::min(band, height - y);
+        for (int i = 0; i < count; ++i) {
+            const uint8_t* src = raster.ScanLine(y + i);
+            if (lut.empty()) {
+                rows[size_t(i)] = const_cast<JSAMPROW>(src);  // libjpeg only reads input rows
+            } else {
+                uint8_t* dst = converted.data() + size_t(i) * size_t(raster.Width());
+                for (int x = 0; x < raster.Width(); ++x)
+                    dst[x] = lut[src[x]];
+                rows[size_t(i)] = dst;
+            }
+        }
+        if (!WriteRows(&e, rows.data(), JDIMENSION(count)))
+            fail();
+    }
+    if (!FinishCompress(&e))
+        fail();
+    WriteAll(stream, QByteArray::fromRawData(reinterpret_cast<const char*>(e.buffer), qsizetype(e.size)));
+}
+
+}  // namespace vantoric

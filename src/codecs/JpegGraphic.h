@@ -1,0 +1,40 @@
+#pragma once
+// TJpegGraphic: JPEG/JFIF pictures through libjpeg. One-component files read as 256 greys,
+// three-component files as true colour; the JFIF density gives the resolution. Writing takes 256
+// greys and true colour only.
+
+#include "graphics/DibGraphic.h"
+
+namespace vantoric {
+
+class TJpegGraphic : public TDibGraphic {
+public:
+    static const TGraphicClass& StaticClass();
+    const TGraphicClass& Class() const override { return StaticClass(); }
+
+    // Reads the JPEG from the stream's position to its end. A file whose entropy-coded data stops
+    // early loads with what the decoder recovered (the missing part comes out grey, as other viewers
+    // show it) and counts as a warning; a file that breaks off before its first scan, or whose data
+    // the decoder rejects, fails with the JPG format error.
+    void LoadFromStream(QIODevice& stream) override;
+    // Throws "JPEG image must be gray scale or true color" for the other pixel formats.
+    void SaveToStream(QIODevice& stream) const override;
+
+    // Decoder warnings of the last load (corrupt or missing entropy-coded data); 0 for a clean file.
+    int LoadWarnings() const { return warnings_; }
+
+    int Quality() const { return quality_; }
+    void SetQuality(int quality);  // 1 to 100; values outside are clamped
+    bool Progressive() const { return progressive_; }
+    void SetProgressive(bool progressive) { progressive_ = progressive; }
+    bool OptimizeHuffman() const { return optimizeHuffman_; }
+    void SetOptimizeHuffman(bool optimize) { optimizeHuffman_ = optimize; }
+
+private:
+    int quality_ = 80;
+    bool progressive_ = false;
+    bool optimizeHuffman_ = false;
+    int warnings_ = 0;
+};
+
+}  // namespace vantoric

@@ -1,0 +1,170 @@
+#pragma once
+// Helpers for the tests of the library codecs (JPEG, PNG, TIFF): small source pictures in netpbm
+// form, loading through a codec class, and comparing what it decoded with what another tool decoded.
+
+#include "graphics/DibGraphic.h"
+#include "platform/Errors.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace vantoric::test {
+
+// A directory under the test's temporary directory.
+inline QString CodecDir(const QString& name)
+{
+    const QString dir = TempDir() + u'/' + name;
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// A PPM (channels 3) or PGM (channels 1) of the given size and maximum value, whose samples come from
+// sample(x, y, channel); values above maxval wrap around.
+inline QByteArray Netpbm(int width, int height, int channels, int maxval, const std::function<int(int, int, int)>& sample)
+{
+    QByteArray out = QStringLiteral("P%1\n%2 %3\n%4\n").arg(channels == 1 ? 5 : 6).arg(width).arg(height).arg(maxval).toLatin1();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const int v = sample(x, y, c) % (maxval + 1);
+                if (maxval > 255)
+                    out.append(char(v >> 8));
+                out.append(char(v & 0xFF));
+            }
+    return out;
+}
+
+// A colourful 23 x 17 picture: odd sizes exercise the row padding of every pixel format.
+inline QByteArray ColourfulPpm(int width = 23, int height = 17)
+{
+    return Netpbm(width, height, 3, 255, [](int x, int y, int c) {
+        return c == 0 ? x * 11 + y * 3 : c == 1 ? y * 15 + x : x * y * 7 + 40;
+    });
+}
+
+template <class T>
+std::unique_ptr<T> LoadCodec(const QByteArray& data, int page = 1)
+{
+    auto g = std::make_unique<T>();
+    g->SetPageNumber(page);
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    g->LoadFromStream(buffer);
+    return g;
+}
+
+template <class T>
+std::unique_ptr<T> LoadCodecFile(const QString& path, int page = 1)
+{
+    return LoadCodec<T>(ReadFile(path), page);
+}
+
+// The message of the error a load raises, or "" when it loads.
+template <class T>
+std::string LoadCodecError(const QByteArray& data)
+{
+    try {
+        LoadCodec<T>(data);
+        return {};
+    } catch (const Error& e) {
+        return e.what();
+    }
+}
+
+inline QByteArray SaveCodec(const TGraphic& g)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    g.SaveToStream(buffer);
+    return buffer.data();
+}
+
+inline std::string SaveCodecError(const TGraphic& g)
+{
+    try {
+        SaveCodec(g);
+        return {};
+    } catch (const Error& e) {
+        return e.what();
+    }
+}
+
+// The picture's pixels as 0xAARRGGBB, with the alpha channel when it has one.
+inline QImage PixelsOf(const TDibGraphic& g)
+{
+    const Raster& r = g.Bitmap();
+    QImage image(r.Width(), r.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < r.Height(); ++y)
+        for (int x = 0; x < r.Width(); ++x) {
+            QRgb c = r.Pixel(x, y);
+            if (g.HasAlpha())
+                c = (c & 0xFFFFFF) | uint32_t(g.AlphaChannel()[size_t(y) * size_t(r.Width()) + size_t(x)]) << 24;
+            image.setPixel(x, y, c);
+        }
+    return image;
+}
+
+// Compares two pictures channel by channel; reports the first pixel that differs by more than
+// tolerance in any channel.
+inline ::testing::AssertionResult SamePixels(const QImage& expected, const QImage& actual, int tolerance = 0)
+{
+    if (expected.isNull() || actual.isNull())
+        return ::testing::AssertionFailure() << "missing picture";
+    if (expected.size() != actual.size())
+        return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height() << ", expected "
+                                             << expected.width() << "x" << expected.height();
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb e = expected.pixel(x, y), a = actual.pixel(x, y);
+            if (std::abs(qRed(e) - qRed(a)) > tolerance || std::abs(qGreen(e) - qGreen(a)) > tolerance ||
+                std::abs(qBlue(e) - qBlue(a)) > tolerance || std::abs(qAlpha(e) - qAlpha(a)) > tolerance)
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") is " << std::hex << a << ", expected " << e;
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Runs a tool and fails the test unless it exits with 0.
+inline QByteArray RunTool(const QString& program, const QStringList& args, const QByteArray& input = {})
+{
+    const ProcessResult r = RunProcess(program, args, input);
+    EXPECT_EQ(r.exitCode, 0) << program.toStdString() << " " << args.join(u' ').toStdString() << ": " << r.err.toStdString();
+    return r.out;
+}
+
+// Progress reports of one load, as "stage:percent".
+struct ProgressLog {
+    QStringList events;
+    void Attach(TGraphic& g)
+    {
+        g.SetOnProgress([this](TGraphic&, ProgressStage stage, int percent, const QRect&) {
+            events << QStringLiteral("%1:%2").arg(int(stage)).arg(percent);
+        });
+    }
+    // Starting first, Ending with 100 last, Running in between and never going back.
+    ::testing::AssertionResult Complete() const
+    {
+        if (events.size() < 3 || events.first() != "0:0" || events.last() != "2:100")
+            return ::testing::AssertionFailure() << events.join(u' ').toStdString();
+        int last = 0;
+        for (qsizetype i = 1; i + 1 < events.size(); ++i) {
+            const QStringList parts = events[i].split(u':');
+            if (parts[0] != "1" || parts[1].toInt() < last || parts[1].toInt() > 100)
+                return ::testing::AssertionFailure() << events.join(u' ').toStdString();
+            last = parts[1].toInt();
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+}  // namespace vantoric::test
