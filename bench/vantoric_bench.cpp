@@ -3,6 +3,7 @@
 //
 //   vantoric-bench resize IN OUT WIDTH HEIGHT FILTER   (FILTER 0 = stretch, 1..6 = resampling filters)
 
+#include "codecs/Formats.h"
 #include "convert/Writers.h"
 #include "graphics/DibGraphic.h"
 #include "graphics/FormatList.h"

@@ -1,5 +1,6 @@
 #include "FuzzSupport.h"
 
+#include "codecs/Formats.h"
 #include "graphics/FormatList.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"

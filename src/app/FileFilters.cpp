@@ -1,63 +1,43 @@
 #include "app/FileFilters.h"
 
+#include "codecs/Formats.h"
+
+#include <algorithm>
+
 namespace vantoric {
 
 namespace {
 
-// The first 43 patterns of "All images" in alphabetical order; the rarer ones follow.
-const char kCommonPatterns[] =
-    "*.ANI;*.AVI;*.BMP;*.BW;*.CEL;*.CIF;*.CUR;*.CUT;*.DCX;*.DXF;*.EMF;*.EPS;*.GIF;*.HGL;*.HPG;*.ICO;*.IMG;"
-    "*.JPEG;*.JPG;*.MAC;*.PBM;*.PCC;*.PCD;*.PCX;*.PDD;*.PGM;*.PIC;*.PLT;*.PNG;*.PPM;*.PSD;*.PSP;*.RGB;*.RLA;"
-    "*.RLE;*.RPF;*.SGI;*.SLD;*.TGA;*.TIF;*.UFO;*.WBMP;*.WMF";
-const char kRarePatterns[] = "*.AFI;*.DIB;*.HG;*.JFIF;*.JIF;*.JPE;*.PLO;*.PTF;*.RGBA;*.SCR;*.TIFF;*.VST";
-
-struct Row {
-    const char* text;
-    const char* patterns;
-};
-
-// Entries 1 to 32.
-const Row kFormatRows[] = {
-    {"Alias/Wavefront images (*.RLA;*.RPF)", "*.RLA;*.RPF"},
-    {"Audio/Video Interleave Files (*.AVI)", "*.AVI"},
-    {"Autodesk DXF Images (*.DXF)", "*.DXF"},
-    {"Autodesk images (*.CEL;*.PIC)", "*.CEL;*.PIC"},
-    {"Autodesk SLD Images (*.SLD)", "*.SLD"},
-    {"CompuServe (87a, 89a) (*.GIF)", "*.GIF"},
-    {"Dr. Halo images (*.CUT)", "*.CUT"},
-    {"Encapsulated Postscript (*.EPS)", "*.EPS"},
-    {"Encrypted Image File (*.CIF)", "*.CIF"},
-    {"GEM Paint (*.IMG)", "*.IMG"},
-    {"HPGL Graphic (*.HG;*.HGL;*.HPG;*.PLO;*.PLT)", "*.HG;*.HGL;*.HPG;*.PLO;*.PLT"},
-    {"JPEG images (*.JFIF;*.JIF;*.JPE;*.JPEG;*.JPG)", "*.JFIF;*.JIF;*.JPE;*.JPEG;*.JPG"},
-    {"Kodak Photo-CD images (*.PCD)", "*.PCD"},
-    {"MacPaint Picture (*.MAC)", "*.MAC"},
-    {"Multi-Paged PCX (*.DCX)", "*.DCX"},
-    {"Paintshop Pro images (*.PSP)", "*.PSP"},
-    {"Photoshop images (*.PDD;*.PSD)", "*.PDD;*.PSD"},
-    {"Plain text file (*.PTF)", "*.PTF"},
-    {"Portable map images (*.PBM;*.PGM;*.PPM)", "*.PBM;*.PGM;*.PPM"},
-    {"Portable network graphic (*.PNG)", "*.PNG"},
-    {"SGI images (*.BW;*.RGB;*.RGBA;*.SGI)", "*.BW;*.RGB;*.RGBA;*.SGI"},
-    {"Tagged image file format (*.TIF;*.TIFF)", "*.TIF;*.TIFF"},
-    {"Truevision TARGA (*.AFI;*.TGA;*.VST)", "*.AFI;*.TGA;*.VST"},
-    {"UFO Images (*.UFO)", "*.UFO"},
-    {"Windows animated cursor (*.ANI)", "*.ANI"},
-    {"Windows bitmaps (*.BMP;*.DIB;*.RLE)", "*.BMP;*.DIB;*.RLE"},
-    {"Windows cursor (*.CUR)", "*.CUR"},
-    {"Windows icons (*.ICO)", "*.ICO"},
-    {"Windows metafiles (*.EMF;*.WMF)", "*.EMF;*.WMF"},
-    {"Wireless Bitmap (*.WBMP)", "*.WBMP"},
-    {"Word 5.x screen capture images (*.SCR)", "*.SCR"},
-    {"ZSoft Paintbrush (*.PCC;*.PCX)", "*.PCC;*.PCX"},
-};
-
-std::vector<FileFilter> BuildFilters(const QString& allPatterns)
+// "*.BMP" for an extension row.
+QString Pattern(const ExtensionInfo& e)
 {
-    std::vector<FileFilter> filters;
-    filters.push_back({QStringLiteral("All images"), allPatterns.split(QLatin1Char(';'))});
-    for (const Row& row : kFormatRows)
-        filters.push_back({QString::fromLatin1(row.text), QString::fromLatin1(row.patterns).split(QLatin1Char(';'))});
+    return QStringLiteral("*.") + QLatin1String(e.name);
+}
+
+// "All images" first: the common patterns in alphabetical order, then (unless left out) the rare
+// ones, also in alphabetical order. Then one entry per format, by description without regard to
+// case, with its patterns in alphabetical order.
+std::vector<FileFilter> BuildFilters(bool withRare)
+{
+    QStringList common, rare;
+    std::vector<FileFilter> formats;
+    for (const FormatDescriptor* format : AllFormats()) {
+        QStringList patterns;
+        for (const ExtensionInfo& e : format->extensions) {
+            patterns << Pattern(e);
+            (e.rare ? rare : common) << Pattern(e);
+        }
+        patterns.sort();
+        const QString description = QLatin1String(format->classDescription);
+        formats.push_back({description + QStringLiteral(" (") + patterns.join(u';') + u')', patterns});
+    }
+    std::stable_sort(formats.begin(), formats.end(), [](const FileFilter& a, const FileFilter& b) {
+        return a.text.compare(b.text, Qt::CaseInsensitive) < 0;
+    });
+    common.sort();
+    rare.sort();
+    std::vector<FileFilter> filters{{QStringLiteral("All images"), withRare ? common + rare : common}};
+    filters.insert(filters.end(), formats.begin(), formats.end());
     return filters;
 }
 
@@ -90,14 +70,13 @@ bool MatchFrom(const QString& name, qsizetype n, const QString& pattern, qsizety
 
 const std::vector<FileFilter>& PictureFilters()
 {
-    static const std::vector<FileFilter> filters =
-        BuildFilters(QString::fromLatin1(kCommonPatterns) + QLatin1Char(';') + QString::fromLatin1(kRarePatterns));
+    static const std::vector<FileFilter> filters = BuildFilters(true);
     return filters;
 }
 
 const std::vector<FileFilter>& OpenDialogFilters()
 {
-    static const std::vector<FileFilter> filters = BuildFilters(QString::fromLatin1(kCommonPatterns));
+    static const std::vector<FileFilter> filters = BuildFilters(false);
     return filters;
 }
 

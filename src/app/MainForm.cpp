@@ -584,19 +584,12 @@ void TMainForm::PictureChanged()
     ViewChanged = true;
     TGraphic* graphic = Picture.Graphic();
     if (Loading && graphic) {
-        const QString name = graphic->ClassName();
-        if (name == QLatin1String("TGIFImage") && graphic->FrameCount() > 1) {
-            PictureKind = 2;
+        PictureKind = uint8_t(graphic->Kind());
+        if (graphic->Kind() == TGraphicKind::GifAnimation) {
             GifSeekPending = GifPauseAfterPaint = false;
-        } else if (name == QLatin1String("TAVIGraphic")) {
-            PictureKind = 4;
-        } else if (name == QLatin1String("TAniGraphic")) {
-            PictureKind = 3;
+        } else if (auto* cursor = dynamic_cast<TAniGraphic*>(graphic)) {
             // The cursor's own timer steps the frames; each step repaints through PictureChanged.
-            static_cast<TAniGraphic*>(graphic)->SetAnimated(true);
-        } else if (name == QLatin1String("Tslide") || name == QLatin1String("TDXFImage")
-                   || name == QLatin1String("THPGL2Graphic")) {
-            PictureKind = 1;
+            cursor->SetAnimated(true);
         }
     }
 

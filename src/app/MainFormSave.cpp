@@ -7,6 +7,7 @@
 #include "app/OptionForm.h"
 #include "app/PrintLayout.h"
 #include "app/SaveDialog.h"
+#include "codecs/Formats.h"
 #include "convert/ConvertFmt.h"
 #include "platform/Desktop.h"
 #include "platform/Registry.h"
@@ -19,24 +20,29 @@
 #include <QPrinter>
 #include <QPushButton>
 
-#include <array>
 #include <cmath>
 
 namespace vantoric {
 
 namespace {
 
-const QString kSaveFilter = QStringLiteral(
-    "JPEG images(*.JPG)|*.JPG|CompuServe (87a, 89a)(*.GIF)|*.GIF|Portable network graphic(*.PNG)|*.PNG|"
-    "Tagged image file format(*.TIF)|*.TIF|Windows icons(*.ICO)|*.ICO|Crypted image file(*.CIF)|*.CIF|"
-    "Windows bitmaps(*.BMP)|*.BMP|Wireless Bitmap(*.WBMP)|*.WBMP|Windows enhanced metafiles(*.EMF)|*.EMF|"
-    "ZSoft Paintbrush(*.PCX)|*.PCX|Word 5.x screen capture images(*.SCR)|*.SCR|Truevision TARGA(*.TGA)|*.TGA|"
-    "Plain Text File(*.PTF)|*.PTF");
-// Default extension of each save type, by filter index - 1.
-const std::array<const char*, 13> kSaveExtensions = {"JPG", "GIF", "PNG", "TIF", "ICO", "CIF", "BMP",
-                                                     "WBMP", "EMF", "PCX", "SCR", "TGA", "PTF"};
-const QString kGifType = QStringLiteral("CompuServe (87a, 89a)");
-const QString kAviType = QStringLiteral("Audio/Video Interleave Files");
+// "JPEG images(*.JPG)|*.JPG|..." in the order of the save types.
+QString SaveFilter()
+{
+    QStringList parts;
+    for (const WriterInfo* w : SaveTypes()) {
+        const QString pattern = QStringLiteral("*.") + QLatin1String(w->extension);
+        parts << QLatin1String(w->description) + u'(' + pattern + u')' << pattern;
+    }
+    return parts.join(u'|');
+}
+
+// The name an animation target has in the animated save types: "CompuServe (87a, 89a)".
+QString TypeName(const char* extension)
+{
+    const WriterInfo* w = WriterOfExtension(QLatin1String(extension));
+    return w ? QLatin1String(w->description) : QString();
+}
 
 std::function<bool(QPrinter&)>& PrintRunner()
 {
@@ -93,20 +99,20 @@ void TMainForm::FileSaveAsActionExecute(int tag)
     if (tag == 1) {
         switch (PictureKind) {
         case 2:
-            dialog.SetFilter(kAviType + QStringLiteral("(*.AVI)|*.AVI"));
+            dialog.SetFilter(TypeName("AVI") + QStringLiteral("(*.AVI)|*.AVI"));
             dialog.SetDefaultExt(QStringLiteral("AVI"));
             break;
         case 3:
-            dialog.SetFilter(kGifType + QStringLiteral("(*.GIF)|*.GIF|") + kAviType + QStringLiteral("(*.AVI)|*.AVI"));
+            dialog.SetFilter(TypeName("GIF") + QStringLiteral("(*.GIF)|*.GIF|") + TypeName("AVI") + QStringLiteral("(*.AVI)|*.AVI"));
             dialog.SetDefaultExt(QStringLiteral("GIF"));
             break;
         case 4:
-            dialog.SetFilter(kGifType + QStringLiteral("(*.GIF)|*.GIF"));
+            dialog.SetFilter(TypeName("GIF") + QStringLiteral("(*.GIF)|*.GIF"));
             dialog.SetDefaultExt(QStringLiteral("GIF"));
             break;
         }
     } else {
-        dialog.SetFilter(kSaveFilter);
+        dialog.SetFilter(SaveFilter());
         dialog.SetDefaultExt(QStringLiteral("JPG"));
     }
     if (!FileName.isEmpty()) {
@@ -146,9 +152,11 @@ void TMainForm::SaveDialogTypeChange(TSaveDialog* dialog)
             dialog->SetDefaultExt(QStringLiteral("GIF"));
         return;
     }
-    dialog->OptionButton()->setEnabled(index >= 1 && index <= 6);
-    if (index >= 1 && index <= int(kSaveExtensions.size()))
-        dialog->SetDefaultExt(QLatin1String(kSaveExtensions[size_t(index - 1)]));
+    // The types whose writers take options come first, numbered as their option kinds.
+    const std::vector<const WriterInfo*> types = SaveTypes();
+    dialog->OptionButton()->setEnabled(index >= 1 && index <= int(types.size()) && types[size_t(index - 1)]->optionKind != okNone);
+    if (index >= 1 && index <= int(types.size()))
+        dialog->SetDefaultExt(QLatin1String(types[size_t(index - 1)]->extension));
 }
 
 void TMainForm::SaveDialogOptionClick(TSaveDialog* dialog)

@@ -3,6 +3,7 @@
 
 #include "app/MainForm.h"
 #include "app/Setting.h"
+#include "codecs/Formats.h"
 #include "graphics/FormatList.h"
 #include "platform/Errors.h"
 

@@ -4,6 +4,7 @@
 
 #include "codecs/BitmapGraphic.h"
 #include "codecs/cif/CifGraphic.h"
+#include "codecs/Formats.h"
 #include "codecs/gif/GifImage.h"
 #include "convert/Writers.h"
 #include "graphics/ColorReduction.h"
@@ -26,25 +27,31 @@ namespace vantoric::cli {
 
 namespace {
 
-const char* const kUsageText =
-    "Usage: vantoric-cli [--max-megapixels N] COMMAND ...\n"
-    "\n"
-    "Commands:\n"
-    "  info FILE [--photo-size N]         print class, size, pixel format, pages and frames\n"
-    "  render FILE OUT [--page N] [--frame N] [--gif-compression C]\n"
-    "                                     write the picture (page and frame counted from 1)\n"
-    "                                     in the format named by OUT's extension (.bmp);\n"
-    "                                     a .gif with compression C (1 run-length, else LZW)\n"
-    "  reduce FILE OUT --method M --dither D [--bits B]\n"
-    "                                     reduce the picture to a palette (method 0 to 8,\n"
-    "                                     dither mode 0 to 6, bits 3 to 8 for method 7) and\n"
-    "                                     write it with its palette (.bmp)\n"
-    "  convert SRC DST [OPTIONS] [--all-frames] [--password-file F]\n"
-    "                                     save SRC as DST in the format of DST's extension,\n"
-    "                                     with that format's save options\n"
-    "                                     (vantoric-cli convert --help lists them)\n"
-    "  --photo-size N (info, render): Photo CD resolution, 0 Base/16, 1 Base/4, 2 Base (default)\n"
-    "  --password-file F (info, render): an encrypted picture's password, the first line of F\n";
+QString UsageText()
+{
+    return QStringLiteral(
+               "Usage: vantoric-cli [--max-megapixels N] COMMAND ...\n"
+               "\n"
+               "Commands:\n"
+               "  info FILE [--photo-size N]         print class, size, pixel format, pages and frames\n"
+               "  render FILE OUT [--page N] [--frame N] [--gif-compression C]\n"
+               "                                     write the picture (page and frame counted from 1)\n"
+               "                                     in the format named by OUT's extension\n"
+               "                                     (%1);\n"
+               "                                     a .gif with compression C (1 run-length, else LZW)\n"
+               "  reduce FILE OUT --method M --dither D [--bits B]\n"
+               "                                     reduce the picture to a palette (method 0 to 8,\n"
+               "                                     dither mode 0 to 6, bits 3 to 8 for method 7) and\n"
+               "                                     write it with its palette (.bmp)\n"
+               "  convert SRC DST [OPTIONS] [--all-frames] [--password-file F]\n"
+               "                                     save SRC as DST in the format of DST's extension\n"
+               "                                     (%2),\n"
+               "                                     with that format's save options\n"
+               "                                     (vantoric-cli convert --help lists them)\n"
+               "  --photo-size N (info, render): Photo CD resolution, 0 Base/16, 1 Base/4, 2 Base (default)\n"
+               "  --password-file F (info, render): an encrypted picture's password, the first line of F\n")
+        .arg(TargetExtensions(false), TargetExtensions(true));
+}
 
 // Positional arguments and --name value options of one command.
 struct CommandLine {
@@ -83,19 +90,6 @@ struct CommandLine {
 };
 
 // The pixel format a picture reports: the library raster's 0 to 5, or the bit count of a raster.
-int ReportedPixelFormat(const TGraphic& g)
-{
-    if (auto* cif = dynamic_cast<const TCIFGraphic*>(&g); cif && cif->InnerGraphic())
-        return ReportedPixelFormat(*cif->InnerGraphic());
-    if (auto* dib = dynamic_cast<const TDibGraphic*>(&g))
-        return dib->PixelFormat();
-    if (auto* bmp = dynamic_cast<const TBitmap*>(&g))
-        return bmp->Bitmap().BitCount();
-    if (auto* icon = dynamic_cast<const TIcon*>(&g))
-        return icon->Image().BitCount();
-    return 24;  // drawn onto a true-colour raster when it is converted
-}
-
 // The first line of a file, without its line end. Passwords never come from the command line, where
 // other users could see them.
 QString PasswordFromFile(const QString& fileName)
@@ -141,7 +135,7 @@ int Info(const QStringList& args, QTextStream& out)
     out << "class: " << g.ClassName() << '\n'
         << "width: " << g.Width() << '\n'
         << "height: " << g.Height() << '\n'
-        << "pixel-format: " << ReportedPixelFormat(g) << '\n'
+        << "pixel-format: " << g.ReportedPixelFormat() << '\n'
         << "pages: " << g.PageCount() << '\n'
         << "frames: " << g.FrameCount() << '\n';
     return kOk;
@@ -226,6 +220,15 @@ int Reduce(const QStringList& args)
 
 }  // namespace
 
+QString TargetExtensions(bool withContainer)
+{
+    QStringList names;
+    for (const WriterInfo* w : SaveTypes())
+        if (withContainer || !w->wrapsSourceFile)
+            names << u'.' + QString::fromLatin1(w->extension).toLower();
+    return names.join(u' ');
+}
+
 int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err)
 {
     QStringList args = argsIn;
@@ -251,14 +254,14 @@ int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err)
         if (command == QLatin1String("convert"))
             return Convert(args, out, err);
         if (command == QLatin1String("--help") || command == QLatin1String("help")) {
-            out << kUsageText;
+            out << UsageText();
             return kOk;
         }
         throw UsageError{QStringLiteral("unknown command %1").arg(command)};
     } catch (const UsageError& e) {
         if (!e.message.isEmpty())
             err << "vantoric-cli: " << e.message << '\n';
-        err << kUsageText;
+        err << UsageText();
         return kUsage;
     } catch (const Error& e) {
         err << e.message() << '\n';

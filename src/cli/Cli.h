@@ -10,6 +10,10 @@ namespace vantoric::cli {
 
 enum ExitCode { kOk = 0, kFailure = 1, kUsage = 2 };
 
+// The target extensions the writers save under, in the order of the save dialog, as
+// ".jpg .gif ..."; the encrypted container's only withContainer (it wraps a file, not a picture).
+QString TargetExtensions(bool withContainer);
+
 // args excludes the program name. Results go to out, messages and usage to err.
 int RunCli(const QStringList& args, QTextStream& out, QTextStream& err);
 

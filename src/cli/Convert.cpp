@@ -2,6 +2,7 @@
 
 #include "cli/Cli.h"
 #include "convert/ConvertFmt.h"
+#include "convert/Writers.h"
 #include "graphics/PictureEx.h"
 #include "graphics/PictureOption.h"
 #include "graphics/Services.h"
@@ -34,7 +35,8 @@ const std::map<QString, QString>& Aliases()
 
 void PrintOptions(QTextStream& out)
 {
-    out << "Save options of vantoric-cli convert (a flag alone sets a yes/no option):\n";
+    out << "DST's extension names the format written: " << TargetExtensions(true) << "\n"
+        << "Save options of vantoric-cli convert (a flag alone sets a yes/no option):\n";
     for (const TOptionField& f : PictureOptionFields()) {
         if (f.Type == TOptionField::Text)
             continue;  // the password comes from --password-file or the terminal

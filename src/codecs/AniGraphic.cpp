@@ -1,5 +1,6 @@
 #include "codecs/AniGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -393,6 +394,12 @@ void TAniGraphic::Step()
     if (frameCount_ > 0)
         ShowFrame((frameIndex_ + 1) % frameCount_);
     timer_->start();
+}
+
+const FormatDescriptor& AniFormat()
+{
+    static const FormatDescriptor format{TAniGraphic::StaticClass(), "Windows animated cursor", {{"ANI"}}, false};
+    return format;
 }
 
 }  // namespace vantoric

@@ -16,6 +16,8 @@ class QTimer;
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 // The "anih" chunk: nine 32-bit little-endian fields.
 struct AniHeader {
     uint32_t headerSize = 0;
@@ -61,6 +63,7 @@ public:
     void SaveToStream(QIODevice& stream) const override;
 
     int FrameCount() const override { return frameCount_; }
+    TGraphicKind Kind() const override { return TGraphicKind::CursorAnimation; }
     int FrameIndex() const override { return frameIndex_; }
     // Shows frame index; an index outside the frames, or the frame already shown, does nothing.
     void SetFrameIndex(int index) override;
@@ -101,5 +104,8 @@ private:
     std::vector<size_t> frames_;  // offset of each "icon" chunk's size field in data_
     int frameIndex_ = -1;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& AniFormat();
 
 }  // namespace vantoric

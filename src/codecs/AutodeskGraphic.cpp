@@ -1,6 +1,7 @@
 #include "codecs/AutodeskGraphic.h"
 
 #include "codecs/ContentChecks.h"
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -59,6 +60,13 @@ void TAutodeskGraphic::LoadFromStream(QIODevice& stream)
     SetRaster(std::move(raster));
     Progress(ProgressStage::Ending, 100);
     Changed();
+}
+
+const FormatDescriptor& AutodeskFormat()
+{
+    static const FormatDescriptor format{
+        TAutodeskGraphic::StaticClass(), "Autodesk images", {{"CEL", "", true}, {"PIC", "", true}}};
+    return format;
 }
 
 }  // namespace vantoric

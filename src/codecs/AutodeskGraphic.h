@@ -6,6 +6,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TAutodeskGraphic : public TDibGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -16,5 +18,8 @@ public:
     // (black palette entries, rows of index 0).
     void LoadFromStream(QIODevice& stream) override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& AutodeskFormat();
 
 }  // namespace vantoric

@@ -1,5 +1,6 @@
 #include "codecs/BitmapGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
@@ -67,6 +68,20 @@ void TBitmapGraphic::SaveToStream(QIODevice& stream) const
     if (Empty())
         throw EInvalidGraphicOperation(QStringLiteral("There is no picture to save"));
     WriteBitmapFile(stream, Bitmap(), XDpi(), YDpi());
+}
+
+const FormatDescriptor& BitmapFormat()
+{
+    static const FormatDescriptor format{
+        TBitmap::StaticClass(),
+        "Windows bitmaps",
+        {{"BMP"},
+         {"RLE", "Run length encoded Windows bitmaps", true},
+         {"DIB", "Device independant Windows bitmaps", true, true}},
+        true,
+        WriterInfo{"BMP", "Windows bitmaps", 7, okNone, &CreateGraphic<TBitmapGraphic>},
+    };
+    return format;
 }
 
 }  // namespace vantoric

@@ -8,6 +8,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TBitmapGraphic : public TDibGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -18,5 +20,8 @@ public:
     // Throws EInvalidGraphicOperation for an empty picture.
     void SaveToStream(QIODevice& stream) const override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& BitmapFormat();
 
 }  // namespace vantoric

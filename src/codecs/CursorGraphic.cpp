@@ -1,6 +1,7 @@
 #include "codecs/CursorGraphic.h"
 
 #include "codecs/CursorImage.h"
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 
@@ -77,5 +78,11 @@ void TCursorGraphic::LoadFromStream(QIODevice& stream)
 }
 
 void TCursorGraphic::SaveToStream(QIODevice&) const {}
+
+const FormatDescriptor& CursorFormat()
+{
+    static const FormatDescriptor format{TCursorGraphic::StaticClass(), "Windows cursor", {{"CUR"}}};
+    return format;
+}
 
 }  // namespace vantoric

@@ -8,6 +8,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TCursorGraphic : public TGraphic {
 public:
     // The cursor size of the screen the picture is drawn for.
@@ -44,5 +46,8 @@ private:
     int height_ = 0;
     bool empty_ = true;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& CursorFormat();
 
 }  // namespace vantoric

@@ -2,6 +2,7 @@
 
 #include "codecs/ContentChecks.h"
 #include "codecs/RasterPicture.h"
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -139,6 +140,12 @@ void TCUTGraphic::LoadFromStream(QIODevice& stream)
     SetRaster(rows < height ? FirstRows(raster, rows) : std::move(raster));
     Progress(ProgressStage::Ending, 100);
     Changed();
+}
+
+const FormatDescriptor& CutFormat()
+{
+    static const FormatDescriptor format{TCUTGraphic::StaticClass(), "Dr. Halo images", {{"CUT", "", true}}};
+    return format;
 }
 
 }  // namespace vantoric

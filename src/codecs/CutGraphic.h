@@ -6,6 +6,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TCUTGraphic : public TDibGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -25,5 +27,8 @@ public:
 private:
     QString paletteFile_;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& CutFormat();
 
 }  // namespace vantoric

@@ -1,5 +1,6 @@
 #include "codecs/DcxGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 
@@ -74,6 +75,12 @@ void TDcxGraphic::SaveToStream(QIODevice& stream) const
     out.append(QByteArray(4 * 1023, '\0'));  // 1022 unused entries and the terminating 0
     out.append(pcx);
     WriteAll(stream, out);
+}
+
+const FormatDescriptor& DcxFormat()
+{
+    static const FormatDescriptor format{TDcxGraphic::StaticClass(), "Multi-Paged PCX", {{"DCX"}}};
+    return format;
 }
 
 }  // namespace vantoric

@@ -8,6 +8,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TDcxGraphic : public TPcxGraphic {
 public:
     static constexpr uint32_t kMagic = 987654321;
@@ -32,5 +34,8 @@ public:
 private:
     int pageCount_ = 1;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& DcxFormat();
 
 }  // namespace vantoric

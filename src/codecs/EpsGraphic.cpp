@@ -1,5 +1,6 @@
 #include "codecs/EpsGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 
 #include <QBuffer>
@@ -35,6 +36,12 @@ void TEPSGraphic::LoadFromStream(QIODevice& stream)
     buffer.open(QIODevice::ReadOnly);
     buffer.seek(offset);
     TTiffGraphic::LoadFromStream(buffer);
+}
+
+const FormatDescriptor& EpsFormat()
+{
+    static const FormatDescriptor format{TEPSGraphic::StaticClass(), "Encapsulated Postscript", {{"EPS"}}};
+    return format;
 }
 
 }  // namespace vantoric

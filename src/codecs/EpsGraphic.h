@@ -6,6 +6,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TEPSGraphic : public TTiffGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -16,5 +18,8 @@ public:
     // missing or broken preview fails with the TIFF reader's error.
     void LoadFromStream(QIODevice& stream) override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& EpsFormat();
 
 }  // namespace vantoric

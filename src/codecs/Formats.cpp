@@ -1,17 +1,21 @@
+#include "codecs/Formats.h"
+
 #include "codecs/AniGraphic.h"
 #include "codecs/AutodeskGraphic.h"
+#include "codecs/BitmapGraphic.h"
 #include "codecs/cif/CifGraphic.h"
-#include "codecs/ContentChecks.h"
 #include "codecs/CursorGraphic.h"
 #include "codecs/CutGraphic.h"
 #include "codecs/DcxGraphic.h"
 #include "codecs/EpsGraphic.h"
 #include "codecs/gif/GifImage.h"
+#include "codecs/IconGraphic.h"
 #include "codecs/ImgImage.h"
 #include "codecs/JpegGraphic.h"
 #include "codecs/MacImage.h"
 #include "codecs/metafile/Metafile.h"
 #include "codecs/PcdImage.h"
+#include "codecs/PcxGraphic.h"
 #include "codecs/PngGraphic.h"
 #include "codecs/PpmGraphic.h"
 #include "codecs/PsdGraphic.h"
@@ -26,143 +30,130 @@
 #include "codecs/WBitmap.h"
 #include "graphics/FormatList.h"
 #include "graphics/PendingGraphic.h"
-#include "platform/Bitmap.h"
-#include "platform/Icon.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace vantoric {
 
 namespace {
 
-struct FormatRow {
-    const TGraphicClass* cls;
-    const char* classDescription;
-    const char* extension;
-    const char* extensionDescription;
-};
-
-std::vector<FormatRow> ProgramFormats()
+// Formats registered ahead of their readers: loading one says that it is not supported yet.
+const FormatDescriptor& PendingFormat(const char* className, const char* description,
+                                      std::vector<ExtensionInfo> extensions, bool inContainer,
+                                      std::optional<WriterInfo> writer = std::nullopt)
 {
-    const TGraphicClass& bitmap = TBitmap::StaticClass();
-    const TGraphicClass& icon = TIcon::StaticClass();
-    const TGraphicClass& metafile = TMetafile::StaticClass();
-    const TGraphicClass& jpeg = TJpegGraphic::StaticClass();
-    const TGraphicClass& png = TPngGraphic::StaticClass();
-    const TGraphicClass& tga = TTgaGraphic::StaticClass();
-    const TGraphicClass& pcx = TPcxGraphic::StaticClass();
-    const TGraphicClass& dcx = TDcxGraphic::StaticClass();
-    const TGraphicClass& scr = TScrGraphic::StaticClass();
-    const TGraphicClass& tiff = TTiffGraphic::StaticClass();
-    const TGraphicClass& gif = TGIFImage::StaticClass();
-    const TGraphicClass& img = TImgImage::StaticClass();
-    const TGraphicClass& mac = TMACImage::StaticClass();
-    const TGraphicClass& ufo = TUFOImage::StaticClass();
-    const TGraphicClass& pcd = TPCDImage::StaticClass();
-    const TGraphicClass& dxf = PendingClass("TDXFImage", "Autodesk DXF Images");
-    const TGraphicClass& sld = PendingClass("Tslide", "Autodesk SLD Images");
-    const TGraphicClass& wbmp = TWBitmap::StaticClass();
-    const TGraphicClass& eps = TEPSGraphic::StaticClass();
-    const TGraphicClass& ani = TAniGraphic::StaticClass();
-    const TGraphicClass& cif = TCIFGraphic::StaticClass();
-    const TGraphicClass& cur = TCursorGraphic::StaticClass();
-    const TGraphicClass& ptf = TTxtGraphic::StaticClass();
-    const TGraphicClass& hpgl = PendingClass("THPGL2Graphic", "HPGL Graphic");
-    const TGraphicClass& avi = PendingClass("TAVIGraphic", "Audio/Video Interleave Files");
-    const TGraphicClass& rla = TRLAGraphic::StaticClass();
-    const TGraphicClass& sgi = TSGIGraphic::StaticClass();
-    const TGraphicClass& psd = TPSDGraphic::StaticClass();
-    const TGraphicClass& ppm = TPPMGraphic::StaticClass();
-    const TGraphicClass& autodesk = TAutodeskGraphic::StaticClass();
-    const TGraphicClass& cut = TCUTGraphic::StaticClass();
-    const TGraphicClass& psp = TPSPGraphic::StaticClass();
-
-    return {
-        {&bitmap, "Windows bitmaps", "BMP", ""},
-        {&icon, "Windows icons", "ICO", ""},
-        {&metafile, "Windows metafiles", "WMF", ""},
-        {&metafile, "Windows metafiles", "EMF", "Windows enhanced meta files"},
-        {&jpeg, "JPEG images", "JFIF", "JFIF images"},
-        {&jpeg, "JPEG images", "JIF", "JFIF images"},
-        {&jpeg, "JPEG images", "JPG", "JPEG images"},
-        {&jpeg, "JPEG images", "JPE", "JPE images"},
-        {&jpeg, "JPEG images", "JPEG", "JPEG images"},
-        {&png, "Portable network graphic", "PNG", ""},
-        {&tga, "Truevision TARGA", "TGA", ""},
-        {&tga, "Truevision TARGA", "VST", ""},
-        {&tga, "Truevision TARGA", "AFI", ""},
-        {&pcx, "ZSoft Paintbrush", "PCX", ""},
-        {&pcx, "ZSoft Paintbrush", "PCC", ""},
-        {&dcx, "Multi-Paged PCX", "DCX", ""},
-        {&scr, "Word 5.x screen capture images", "SCR", ""},
-        {&tiff, "Tagged image file format", "TIFF", "Macintosh TIFF"},
-        {&tiff, "Tagged image file format", "TIF", "PC TIF images"},
-        {&gif, "CompuServe (87a, 89a)", "GIF", ""},
-        {&img, "GEM Paint", "IMG", ""},
-        {&mac, "MacPaint Picture", "MAC", ""},
-        {&ufo, "UFO Images", "UFO", ""},
-        {&pcd, "Kodak Photo-CD images", "PCD", ""},
-        {&dxf, "Autodesk DXF Images", "DXF", ""},
-        {&sld, "Autodesk SLD Images", "SLD", ""},
-        {&wbmp, "Wireless Bitmap", "WBMP", ""},
-        {&eps, "Encapsulated Postscript", "EPS", ""},
-        {&ani, "Windows animated cursor", "ANI", ""},
-        {&cif, "Encrypted Image File", "CIF", ""},
-        {&cur, "Windows cursor", "CUR", ""},
-        {&ptf, "Plain text file", "PTF", ""},
-        {&hpgl, "HPGL Graphic", "HGL", ""},
-        {&hpgl, "HPGL Graphic", "PLT", ""},
-        {&hpgl, "HPGL Graphic", "HG", ""},
-        {&hpgl, "HPGL Graphic", "HPG", ""},
-        {&hpgl, "HPGL Graphic", "PLO", ""},
-        {&avi, "Audio/Video Interleave Files", "AVI", ""},
-        {&bitmap, "Windows bitmaps", "RLE", "Run length encoded Windows bitmaps"},
-        {&bitmap, "Windows bitmaps", "DIB", "Device independant Windows bitmaps"},
-        {&rla, "Alias/Wavefront images", "RPF", ""},
-        {&rla, "Alias/Wavefront images", "RLA", ""},
-        {&sgi, "SGI images", "SGI", "SGI true color images"},
-        {&sgi, "SGI images", "RGBA", "SGI true color images with alpha"},
-        {&sgi, "SGI images", "RGB", "SGI true color images"},
-        {&sgi, "SGI images", "BW", "SGI black/white images"},
-        {&psd, "Photoshop images", "PSD", ""},
-        {&psd, "Photoshop images", "PDD", ""},
-        {&ppm, "Portable map images", "PPM", "Portable pixel map images"},
-        {&ppm, "Portable map images", "PGM", "Portable gray map images"},
-        {&ppm, "Portable map images", "PBM", "Portable bitmap images"},
-        {&autodesk, "Autodesk images", "CEL", ""},
-        {&autodesk, "Autodesk images", "PIC", ""},
-        {&cut, "Dr. Halo images", "CUT", ""},
-        {&psp, "Paintshop Pro images", "PSP", ""},
-    };
+    static std::vector<std::unique_ptr<FormatDescriptor>> formats;
+    formats.push_back(std::make_unique<FormatDescriptor>(FormatDescriptor{
+        PendingClass(className, description), description, std::move(extensions), inContainer, std::move(writer)}));
+    return *formats.back();
 }
 
-// The classes that claim files by content; shutdown removes them.
-const char* const kContentClasses[] = {"TRLAGraphic", "TSGIGraphic", "TPSDGraphic", "TPPMGraphic",
-                                       "TAutodeskGraphic", "TCUTGraphic", "TPSPGraphic"};
+QString Bare(const QString& extension)
+{
+    return extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
+}
 
 }  // namespace
+
+const std::vector<const FormatDescriptor*>& AllFormats()
+{
+    static const std::vector<const FormatDescriptor*> formats = {
+        &BitmapFormat(),
+        &IconFormat(),
+        &MetafileFormat(),
+        &JpegFormat(),
+        &PngFormat(),
+        &TgaFormat(),
+        &PcxFormat(),
+        &DcxFormat(),
+        &ScrFormat(),
+        &TiffFormat(),
+        &GifFormat(),
+        &ImgFormat(),
+        &MacFormat(),
+        &UfoFormat(),
+        &PcdFormat(),
+        &PendingFormat("TDXFImage", "Autodesk DXF Images", {{"DXF"}}, true),
+        &PendingFormat("Tslide", "Autodesk SLD Images", {{"SLD"}}, true),
+        &WbmpFormat(),
+        &EpsFormat(),
+        &AniFormat(),
+        &CifFormat(),
+        &CursorFormat(),
+        &TxtFormat(),
+        &PendingFormat("THPGL2Graphic", "HPGL Graphic",
+                       {{"HGL"}, {"PLT"}, {"HG", "", false, true}, {"HPG"}, {"PLO", "", false, true}}, false),
+        &PendingFormat("TAVIGraphic", "Audio/Video Interleave Files", {{"AVI"}}, false,
+                       WriterInfo{"AVI", "Audio/Video Interleave Files", 0, okAvi}),
+        &RlaFormat(),
+        &SgiFormat(),
+        &PsdFormat(),
+        &PpmFormat(),
+        &AutodeskFormat(),
+        &CutFormat(),
+        &PspFormat(),
+    };
+    return formats;
+}
 
 void RegisterFormats()
 {
     TFileFormatList& table = TFileFormatList::Instance();
     if (!table.Extensions().empty())
         return;
-    for (const FormatRow& row : ProgramFormats())
-        table.AddFormat(QString::fromLatin1(row.extension), QString::fromLatin1(row.classDescription),
-                        QString::fromLatin1(row.extensionDescription), 0, false, *row.cls);
+    for (const bool late : {false, true})
+        for (const FormatDescriptor* format : AllFormats())
+            for (const ExtensionInfo& e : format->extensions)
+                if (e.late == late)
+                    table.AddFormat(QString::fromLatin1(e.name), QString::fromLatin1(format->classDescription),
+                                    QString::fromLatin1(e.description), 0, false, format->readerClass);
 }
 
 void UnregisterFormats()
 {
     TFileFormatList& table = TFileFormatList::Instance();
-    for (const char* name : kContentClasses) {
-        for (const TClassEntry& c : table.Classes()) {
-            if (c.cls->name == QLatin1String(name)) {
-                table.RemoveFormat({}, *c.cls);
-                break;
-            }
+    for (const FormatDescriptor* format : AllFormats()) {
+        const auto late = [](const ExtensionInfo& e) { return e.late; };
+        if (std::all_of(format->extensions.begin(), format->extensions.end(), late)) {
+            table.RemoveFormat({}, format->readerClass);
+            continue;
         }
+        for (const ExtensionInfo& e : format->extensions)
+            if (e.late)
+                table.RemoveFormat(QString::fromLatin1(e.name), format->readerClass);
     }
-    table.RemoveFormat(QStringLiteral("RLE"), TBitmap::StaticClass());
-    table.RemoveFormat(QStringLiteral("DIB"), TBitmap::StaticClass());
+}
+
+const FormatDescriptor* FormatOfExtension(const QString& extension)
+{
+    const QString name = Bare(extension);
+    for (const FormatDescriptor* format : AllFormats())
+        for (const ExtensionInfo& e : format->extensions)
+            if (name.compare(QLatin1String(e.name), Qt::CaseInsensitive) == 0)
+                return format;
+    return nullptr;
+}
+
+const WriterInfo* WriterOfExtension(const QString& extension)
+{
+    const QString name = Bare(extension);
+    for (const FormatDescriptor* format : AllFormats())
+        if (format->writer && name.compare(QLatin1String(format->writer->extension), Qt::CaseInsensitive) == 0)
+            return &*format->writer;
+    return nullptr;
+}
+
+std::vector<const WriterInfo*> SaveTypes()
+{
+    std::vector<const WriterInfo*> types;
+    for (const FormatDescriptor* format : AllFormats())
+        if (format->writer && format->writer->saveIndex > 0)
+            types.push_back(&*format->writer);
+    std::sort(types.begin(), types.end(),
+              [](const WriterInfo* a, const WriterInfo* b) { return a->saveIndex < b->saveIndex; });
+    return types;
 }
 
 }  // namespace vantoric

@@ -1,5 +1,6 @@
 #include "codecs/IconGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "graphics/Transforms.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
@@ -102,6 +103,21 @@ QByteArray TIconGraphic::EncodeIcon() const
 void TIconGraphic::SaveToStream(QIODevice& stream) const
 {
     WriteAll(stream, EncodeIcon());
+}
+
+const FormatDescriptor& IconFormat()
+{
+    static const FormatDescriptor format{
+        TIcon::StaticClass(),
+        "Windows icons",
+        {{"ICO"}},
+        true,
+        WriterInfo{"ICO", "Windows icons", 5, okIcon, &CreateGraphic<TIconGraphic>,
+                   [](TGraphic& writer, const TPictureOption& o) {
+                       static_cast<TIconGraphic&>(writer).SetRenderMethod(o.IconRenderMethod);
+                   }},
+    };
+    return format;
 }
 
 }  // namespace vantoric

@@ -10,6 +10,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 enum TIconRenderMethod : int {
     irCrop = 0,     // unscaled, top-left corner at the icon's
     irStretch = 1,  // stretched over the whole icon
@@ -41,5 +43,8 @@ public:
 private:
     int renderMethod_ = irCrop;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& IconFormat();
 
 }  // namespace vantoric

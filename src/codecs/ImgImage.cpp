@@ -1,5 +1,6 @@
 #include "codecs/ImgImage.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -158,6 +159,12 @@ void TImgImage::SaveToStream(QIODevice& stream) const
     if (data_.isNull())
         throw EInvalidGraphicOperation(QStringLiteral("Data buffer is empty"));
     WriteAll(stream, data_);
+}
+
+const FormatDescriptor& ImgFormat()
+{
+    static const FormatDescriptor format{TImgImage::StaticClass(), "GEM Paint", {{"IMG"}}};
+    return format;
 }
 
 }  // namespace vantoric

@@ -8,6 +8,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TImgImage : public TRasterPicture {
 public:
     static const TGraphicClass& StaticClass();
@@ -32,5 +34,8 @@ public:
 private:
     QByteArray data_;  // shared with copies, never changed after a load
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& ImgFormat();
 
 }  // namespace vantoric

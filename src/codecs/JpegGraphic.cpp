@@ -1,5 +1,6 @@
 #include "codecs/JpegGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -319,6 +320,29 @@ void TJpegGraphic::SaveToStream(QIODevice& stream) const
     if (!FinishCompress(&e))
         fail();
     WriteAll(stream, QByteArray::fromRawData(reinterpret_cast<const char*>(e.buffer), qsizetype(e.size)));
+}
+
+const FormatDescriptor& JpegFormat()
+{
+    static const FormatDescriptor format{
+        TJpegGraphic::StaticClass(),
+        "JPEG images",
+        {{"JFIF", "JFIF images", false, true},
+         {"JIF", "JFIF images", false, true},
+         {"JPG", "JPEG images"},
+         {"JPE", "JPE images", false, true},
+         {"JPEG", "JPEG images"}},
+        true,
+        WriterInfo{"JPG", "JPEG images", 1, okJpeg, &CreateGraphic<TJpegGraphic>,
+                   [](TGraphic& writer, const TPictureOption& o) {
+                       auto& jpeg = static_cast<TJpegGraphic&>(writer);
+                       jpeg.SetQuality(o.JpegQuality);
+                       jpeg.SetProgressive(o.JpegProgressive);
+                       jpeg.SetOptimizeHuffman(o.JpegOptimizeHuffman);
+                   },
+                   PixelFormatBit(pfGray256) | PixelFormatBit(pfTrueColor)},
+    };
+    return format;
 }
 
 }  // namespace vantoric

@@ -7,6 +7,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TJpegGraphic : public TDibGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -36,5 +38,8 @@ private:
     bool optimizeHuffman_ = false;
     int warnings_ = 0;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& JpegFormat();
 
 }  // namespace vantoric

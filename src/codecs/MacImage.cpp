@@ -1,5 +1,6 @@
 #include "codecs/MacImage.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -98,6 +99,12 @@ void TMACImage::SaveToStream(QIODevice& stream) const
     if (data_.isNull())
         throw EInvalidGraphicOperation(QStringLiteral("Data buffer is empty"));
     WriteAll(stream, data_);
+}
+
+const FormatDescriptor& MacFormat()
+{
+    static const FormatDescriptor format{TMACImage::StaticClass(), "MacPaint Picture", {{"MAC"}}};
+    return format;
 }
 
 }  // namespace vantoric

@@ -9,6 +9,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TMACImage : public TRasterPicture {
 public:
     static const TGraphicClass& StaticClass();
@@ -28,5 +30,8 @@ public:
 private:
     QByteArray data_;  // shared with copies, never changed after a load
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& MacFormat();
 
 }  // namespace vantoric

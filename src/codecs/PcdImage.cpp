@@ -1,5 +1,6 @@
 #include "codecs/PcdImage.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "graphics/Services.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -98,5 +99,11 @@ void TPCDImage::LoadFromStream(QIODevice& stream)
 }
 
 void TPCDImage::SaveToStream(QIODevice&) const {}
+
+const FormatDescriptor& PcdFormat()
+{
+    static const FormatDescriptor format{TPCDImage::StaticClass(), "Kodak Photo-CD images", {{"PCD"}}};
+    return format;
+}
 
 }  // namespace vantoric

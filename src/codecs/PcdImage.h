@@ -11,6 +11,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TPCDImage : public TRasterPicture {
 public:
     static const TGraphicClass& StaticClass();
@@ -39,5 +41,8 @@ public:
 private:
     bool empty_ = true;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& PcdFormat();
 
 }  // namespace vantoric

@@ -1,5 +1,6 @@
 #include "codecs/PcxGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "graphics/Transforms.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
@@ -319,6 +320,18 @@ QByteArray TPcxGraphic::EncodePcx() const
 void TPcxGraphic::SaveToStream(QIODevice& stream) const
 {
     WriteAll(stream, EncodePcx());
+}
+
+const FormatDescriptor& PcxFormat()
+{
+    static const FormatDescriptor format{
+        TPcxGraphic::StaticClass(),
+        "ZSoft Paintbrush",
+        {{"PCX"}, {"PCC"}},
+        true,
+        WriterInfo{"PCX", "ZSoft Paintbrush", 10, okNone, &CreateGraphic<TPcxGraphic>},
+    };
+    return format;
 }
 
 }  // namespace vantoric

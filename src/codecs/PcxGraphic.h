@@ -11,6 +11,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class ByteView;
 
 class TPcxGraphic : public TDibGraphic {
@@ -31,5 +33,8 @@ protected:
     // Loads the picture from PCX data that spans exactly `data`; errors name data's format.
     void DecodePcx(const ByteView& data);
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& PcxFormat();
 
 }  // namespace vantoric

@@ -1,5 +1,6 @@
 #include "codecs/PngGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -602,6 +603,26 @@ void TPngGraphic::SaveToStream(QIODevice& stream) const
     }
     if (!WriteEnd(&w))
         Fail();
+}
+
+const FormatDescriptor& PngFormat()
+{
+    static const FormatDescriptor format{
+        TPngGraphic::StaticClass(),
+        "Portable network graphic",
+        {{"PNG"}},
+        true,
+        WriterInfo{"PNG", "Portable network graphic", 3, okPng, &CreateGraphic<TPngGraphic>,
+                   [](TGraphic& writer, const TPictureOption& o) {
+                       auto& png = static_cast<TPngGraphic&>(writer);
+                       png.SetGamma(o.PngGamma);
+                       png.SetCompression(o.PngCompression);
+                       png.SetInterlaced(o.PngProgressive);
+                       png.SetTransparency(o.PngTransparent, o.PngTransparentColor);
+                       png.SetBackground(o.PngBackground, o.PngBackgroundColor);
+                   }},
+    };
+    return format;
 }
 
 }  // namespace vantoric

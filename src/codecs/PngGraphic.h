@@ -10,6 +10,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TPngGraphic : public TDibGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -50,5 +52,8 @@ private:
     bool background_ = false;
     uint32_t backgroundColor_ = 0;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& PngFormat();
 
 }  // namespace vantoric

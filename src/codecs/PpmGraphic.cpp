@@ -1,6 +1,7 @@
 #include "codecs/PpmGraphic.h"
 
 #include "codecs/ContentChecks.h"
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -208,6 +209,16 @@ void TPPMGraphic::LoadFromStream(QIODevice& stream)
     SetRaster(std::move(raster));
     Progress(ProgressStage::Ending, 100);
     Changed();
+}
+
+const FormatDescriptor& PpmFormat()
+{
+    static const FormatDescriptor format{TPPMGraphic::StaticClass(),
+                                         "Portable map images",
+                                         {{"PPM", "Portable pixel map images", true},
+                                          {"PGM", "Portable gray map images", true},
+                                          {"PBM", "Portable bitmap images", true}}};
+    return format;
 }
 
 }  // namespace vantoric

@@ -7,6 +7,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TPPMGraphic : public TDibGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -17,5 +19,8 @@ public:
     // file.".
     void LoadFromStream(QIODevice& stream) override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& PpmFormat();
 
 }  // namespace vantoric

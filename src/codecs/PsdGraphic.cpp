@@ -1,6 +1,7 @@
 #include "codecs/PsdGraphic.h"
 
 #include "codecs/ContentChecks.h"
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -286,6 +287,13 @@ void TPSDGraphic::LoadFromStream(QIODevice& stream)
         SetAlphaChannel(std::move(alpha));
     Progress(ProgressStage::Ending, 100);
     Changed();
+}
+
+const FormatDescriptor& PsdFormat()
+{
+    static const FormatDescriptor format{
+        TPSDGraphic::StaticClass(), "Photoshop images", {{"PSD", "", true}, {"PDD", "", true}}};
+    return format;
 }
 
 }  // namespace vantoric

@@ -12,6 +12,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TPSDGraphic : public TDibGraphic {
 public:
     // Carries the content check (AcceptsPsdContent).
@@ -23,5 +25,8 @@ public:
     // too large.
     void LoadFromStream(QIODevice& stream) override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& PsdFormat();
 
 }  // namespace vantoric

@@ -2,6 +2,7 @@
 
 #include "codecs/ContentChecks.h"
 #include "codecs/JpegGraphic.h"
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -535,6 +536,12 @@ void TPSPGraphic::LoadFromStream(QIODevice& stream)
         SetAlphaChannel(std::move(alpha));
     Progress(ProgressStage::Ending, 100);
     Changed();
+}
+
+const FormatDescriptor& PspFormat()
+{
+    static const FormatDescriptor format{TPSPGraphic::StaticClass(), "Paintshop Pro images", {{"PSP", "", true}}};
+    return format;
 }
 
 }  // namespace vantoric

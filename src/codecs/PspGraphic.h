@@ -10,6 +10,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TPSPGraphic : public TDibGraphic {
 public:
     // Carries the content check (AcceptsPspContent).
@@ -21,5 +23,8 @@ public:
     // too large.
     void LoadFromStream(QIODevice& stream) override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& PspFormat();
 
 }  // namespace vantoric

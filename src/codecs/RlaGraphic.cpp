@@ -1,6 +1,7 @@
 #include "codecs/RlaGraphic.h"
 
 #include "codecs/ContentChecks.h"
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -169,6 +170,13 @@ void TRLAGraphic::LoadFromStream(QIODevice& stream)
         SetAlphaChannel(std::move(alpha));
     Progress(ProgressStage::Ending, 100);
     Changed();
+}
+
+const FormatDescriptor& RlaFormat()
+{
+    static const FormatDescriptor format{
+        TRLAGraphic::StaticClass(), "Alias/Wavefront images", {{"RPF", "", true}, {"RLA", "", true}}};
+    return format;
 }
 
 }  // namespace vantoric

@@ -9,6 +9,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TRLAGraphic : public TDibGraphic {
 public:
     // Carries the content check (AcceptsRlaContent).
@@ -19,5 +21,8 @@ public:
     // that is not an RLA image this reader knows, and the pixel-limit error for pictures too large.
     void LoadFromStream(QIODevice& stream) override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& RlaFormat();
 
 }  // namespace vantoric

@@ -1,5 +1,6 @@
 #include "codecs/ScrGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 
@@ -36,6 +37,18 @@ void TScrGraphic::SaveToStream(QIODevice& stream) const
     QByteArray data = EncodePcx();
     data[0] = kScrMark;
     WriteAll(stream, data);
+}
+
+const FormatDescriptor& ScrFormat()
+{
+    static const FormatDescriptor format{
+        TScrGraphic::StaticClass(),
+        "Word 5.x screen capture images",
+        {{"SCR", "", false, true}},
+        true,
+        WriterInfo{"SCR", "Word 5.x screen capture images", 11, okNone, &CreateGraphic<TScrGraphic>},
+    };
+    return format;
 }
 
 }  // namespace vantoric

@@ -6,6 +6,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TScrGraphic : public TPcxGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -17,5 +19,8 @@ public:
     // Writes the picture as PCX with 205 as its first byte.
     void SaveToStream(QIODevice& stream) const override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& ScrFormat();
 
 }  // namespace vantoric

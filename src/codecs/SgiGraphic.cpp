@@ -1,6 +1,7 @@
 #include "codecs/SgiGraphic.h"
 
 #include "codecs/ContentChecks.h"
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -157,6 +158,17 @@ void TSGIGraphic::LoadFromStream(QIODevice& stream)
         SetAlphaChannel(std::move(alpha));
     Progress(ProgressStage::Ending, 100);
     Changed();
+}
+
+const FormatDescriptor& SgiFormat()
+{
+    static const FormatDescriptor format{TSGIGraphic::StaticClass(),
+                                         "SGI images",
+                                         {{"SGI", "SGI true color images", true},
+                                          {"RGBA", "SGI true color images with alpha", true, true},
+                                          {"RGB", "SGI true color images", true},
+                                          {"BW", "SGI black/white images", true}}};
+    return format;
 }
 
 }  // namespace vantoric

@@ -8,6 +8,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TSGIGraphic : public TDibGraphic {
 public:
     // Carries the content check (AcceptsSgiContent).
@@ -18,5 +20,8 @@ public:
     // that is not an SGI image this reader knows, and the pixel-limit error for pictures too large.
     void LoadFromStream(QIODevice& stream) override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& SgiFormat();
 
 }  // namespace vantoric

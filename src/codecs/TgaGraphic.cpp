@@ -1,5 +1,6 @@
 #include "codecs/TgaGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -274,6 +275,19 @@ void TTgaGraphic::SaveToStream(QIODevice& stream) const
     PutU32LE(out, 0);
     out.append("TRUEVISION-XFILE.", 18);
     WriteAll(stream, out);
+}
+
+const FormatDescriptor& TgaFormat()
+{
+    static const FormatDescriptor format{
+        TTgaGraphic::StaticClass(),
+        "Truevision TARGA",
+        {{"TGA"}, {"VST", "", false, true}, {"AFI", "", false, true}},
+        true,
+        WriterInfo{"TGA", "Truevision TARGA", 12, okNone, &CreateGraphic<TTgaGraphic>, nullptr,
+                   PixelFormatBit(pfGray256) | PixelFormatBit(pfColor256) | PixelFormatBit(pfTrueColor)},
+    };
+    return format;
 }
 
 }  // namespace vantoric

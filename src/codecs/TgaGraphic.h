@@ -11,6 +11,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TTgaGraphic : public TDibGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -23,5 +25,8 @@ public:
     // pixel formats other than 256 greys, 256 colours and true colour.
     void SaveToStream(QIODevice& stream) const override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& TgaFormat();
 
 }  // namespace vantoric

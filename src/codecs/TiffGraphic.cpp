@@ -1,5 +1,6 @@
 #include "codecs/TiffGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -748,6 +749,22 @@ void TTiffGraphic::SaveToStream(QIODevice& stream) const
     if (messages.errors > 0)
         fail("TIFFWriteScanLine");
     WriteAll(stream, bytes);
+}
+
+const FormatDescriptor& TiffFormat()
+{
+    static const FormatDescriptor format{
+        TTiffGraphic::StaticClass(),
+        "Tagged image file format",
+        {{"TIFF", "Macintosh TIFF", false, true}, {"TIF", "PC TIF images"}},
+        true,
+        WriterInfo{"TIF", "Tagged image file format", 4, okTiff, &CreateGraphic<TTiffGraphic>,
+                   [](TGraphic& writer, const TPictureOption& o) {
+                       // Checked against the picture's pixel format when the file is written.
+                       static_cast<TTiffGraphic&>(writer).SetCompression(o.TiffCompression);
+                   }},
+    };
+    return format;
 }
 
 }  // namespace vantoric

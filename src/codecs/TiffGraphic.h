@@ -8,6 +8,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 enum TTiffCompression : int {
     tcNone = 0,
     tcPackBits = 1,
@@ -58,5 +60,8 @@ private:
     int pageCount_ = 1;
     mutable QString libraryMessage_;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& TiffFormat();
 
 }  // namespace vantoric

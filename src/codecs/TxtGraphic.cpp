@@ -1,5 +1,6 @@
 #include "codecs/TxtGraphic.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
@@ -226,6 +227,18 @@ void TTxtGraphic::SaveToStream(QIODevice& stream) const
             AppendValues(lines, "RGB"[channel], raster.ScanLine(y), raster.Width(), 2 - channel);
         WriteAll(stream, lines);
     }
+}
+
+const FormatDescriptor& TxtFormat()
+{
+    static const FormatDescriptor format{
+        TTxtGraphic::StaticClass(),
+        "Plain text file",
+        {{"PTF", "", false, true}},
+        true,
+        WriterInfo{"PTF", "Plain Text File", 13, okNone, &CreateGraphic<TTxtGraphic>},
+    };
+    return format;
 }
 
 }  // namespace vantoric

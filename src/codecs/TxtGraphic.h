@@ -9,6 +9,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TTxtGraphic : public TGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -47,5 +49,8 @@ private:
     int height_ = 0;
     bool empty_ = true;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& TxtFormat();
 
 }  // namespace vantoric

@@ -1,5 +1,6 @@
 #include "codecs/UfoImage.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 
@@ -33,6 +34,12 @@ void TUFOImage::LoadFromStream(QIODevice& stream)
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     TJpegGraphic::LoadFromStream(buffer);
+}
+
+const FormatDescriptor& UfoFormat()
+{
+    static const FormatDescriptor format{TUFOImage::StaticClass(), "UFO Images", {{"UFO"}}};
+    return format;
 }
 
 }  // namespace vantoric

@@ -6,6 +6,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TUFOImage : public TJpegGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -16,5 +18,8 @@ public:
     // format error.
     void LoadFromStream(QIODevice& stream) override;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& UfoFormat();
 
 }  // namespace vantoric

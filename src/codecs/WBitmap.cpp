@@ -1,5 +1,6 @@
 #include "codecs/WBitmap.h"
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -152,6 +153,18 @@ void TWBitmap::SaveToStream(QIODevice& stream) const
     if (!stream.isSequential())
         stream.seek(0);
     WriteAll(stream, data);
+}
+
+const FormatDescriptor& WbmpFormat()
+{
+    static const FormatDescriptor format{
+        TWBitmap::StaticClass(),
+        "Wireless Bitmap",
+        {{"WBMP"}},
+        true,
+        WriterInfo{"WBMP", "Wireless Bitmap", 8, okNone, &CreateGraphic<TWBitmap>},
+    };
+    return format;
 }
 
 }  // namespace vantoric

@@ -8,6 +8,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TWBitmap : public TRasterPicture {
 public:
     static const TGraphicClass& StaticClass();
@@ -31,5 +33,8 @@ public:
 private:
     bool empty_ = true;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& WbmpFormat();
 
 }  // namespace vantoric

@@ -2,11 +2,7 @@
 
 #include "codecs/BitmapGraphic.h"
 #include "codecs/cif/CifGraphic.h"
-#include "codecs/gif/GifImage.h"
-#include "codecs/IconGraphic.h"
-#include "codecs/JpegGraphic.h"
-#include "codecs/PngGraphic.h"
-#include "codecs/TiffGraphic.h"
+#include "codecs/Formats.h"
 #include "convert/Writers.h"
 #include "graphics/Transforms.h"
 #include "platform/Errors.h"
@@ -63,82 +59,55 @@ QString UpperExtension(const QString& fileName)
     return suffix.isEmpty() ? QString() : u'.' + suffix.toUpper();
 }
 
-void ApplyGifOptions(TGIFImage& gif, const TPictureOption& o)
-{
-    gif.SetCompression(o.GifCompression);
-    gif.SetDitherMode(o.GifDitherMode);
-    gif.SetColorReduction(o.GifColorReduction);
-    gif.SetReductionBits(o.GifReductionBits);
-}
-
 // Gives the writer the options of its format when Kind names that format.
-void ApplyOptions(TGraphic& writer, const TPictureOption& o)
+void ApplyOptions(const WriterInfo& info, TGraphic& writer, const TPictureOption& o)
 {
-    if (auto* jpeg = dynamic_cast<TJpegGraphic*>(&writer)) {
-        if (o.Kind == okJpeg) {
-            jpeg->SetQuality(o.JpegQuality);
-            jpeg->SetProgressive(o.JpegProgressive);
-            jpeg->SetOptimizeHuffman(o.JpegOptimizeHuffman);
-        }
-    } else if (auto* png = dynamic_cast<TPngGraphic*>(&writer)) {
-        if (o.Kind == okPng) {
-            png->SetGamma(o.PngGamma);
-            png->SetCompression(o.PngCompression);
-            png->SetInterlaced(o.PngProgressive);
-            png->SetTransparency(o.PngTransparent, o.PngTransparentColor);
-            png->SetBackground(o.PngBackground, o.PngBackgroundColor);
-        }
-    } else if (auto* tiff = dynamic_cast<TTiffGraphic*>(&writer)) {
-        // Checked against the picture's pixel format when the file is written.
-        if (o.Kind == okTiff)
-            tiff->SetCompression(o.TiffCompression);
-    } else if (auto* gif = dynamic_cast<TGIFImage*>(&writer)) {
-        if (o.Kind == okGif)
-            ApplyGifOptions(*gif, o);
-    } else if (auto* icon = dynamic_cast<TIconGraphic*>(&writer)) {
-        if (o.Kind == okIcon)
-            icon->SetRenderMethod(o.IconRenderMethod);
-    }
+    if (info.applyOptions && o.Kind == info.optionKind)
+        info.applyOptions(writer, o);
 }
 
-bool IsAnimatedClass(const TGraphic& g)
+// A new writer for a target extension that SaveGraphic writes itself; throws for any other.
+const WriterInfo& RequireWriter(const QString& extension)
 {
-    const QString name = g.ClassName();
-    return name == QLatin1String("TAVIGraphic") || name == QLatin1String("TAniGraphic");
+    const WriterInfo* info = WriterOfExtension(extension);
+    if (!info || !info->create)
+        throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
+    return *info;
 }
 
-bool IsMultiFrameGif(const TGraphic& g)
+bool IsAnimation(const TGraphic& g)
 {
-    return dynamic_cast<const TGIFImage*>(&g) && g.FrameCount() > 1;
+    return g.Kind() >= TGraphicKind::GifAnimation;
 }
 
-// The rows that hand animations to the animation writers.
+// The rows that hand animations to the animation writers: every frame of a cursor or a clip saved
+// as GIF; an animated GIF or cursor saved as AVI.
 bool WantsAnimationWriter(const TGraphic& g, const QString& ext, bool allFrames)
 {
-    if (allFrames && IsAnimatedClass(g) && ext == QLatin1String(".GIF"))
+    const TGraphicKind kind = g.Kind();
+    if (allFrames && (kind == TGraphicKind::CursorAnimation || kind == TGraphicKind::Clip) && ext == QLatin1String(".GIF"))
         return true;
     if (ext == QLatin1String(".AVI"))
-        return IsMultiFrameGif(g) || g.ClassName() == QLatin1String("TAniGraphic");
+        return kind == TGraphicKind::GifAnimation || kind == TGraphicKind::CursorAnimation;
     return false;
 }
 
-bool SaveContainer(const TGraphic& g, const QString& fileName, const TPictureOption& o, const QString& sourceFileName)
+bool SaveContainer(const WriterInfo& info, const TGraphic& g, const QString& fileName, const TPictureOption& o,
+                   const QString& sourceFileName)
 {
     if (sourceFileName.isEmpty() || !QFileInfo(sourceFileName).isFile())
         return false;
     // Animations are embedded as a bitmap of the frame on show; anything else as its own file.
     std::unique_ptr<TempFile> frame;
-    if (IsAnimatedClass(g) || IsMultiFrameGif(g)) {
+    if (IsAnimation(g)) {
         frame = std::make_unique<TempFile>(MakeTempFileName(QStringLiteral("BMP"), QStringLiteral(".BMP")));
-        TBitmapGraphic bitmap;
-        WriteWith(bitmap, g, frame->Name());
+        const WriterInfo& bitmapInfo = RequireWriter(QStringLiteral("BMP"));
+        const std::unique_ptr<TGraphic> bitmap = bitmapInfo.create();
+        WriteWith(bitmapInfo, *bitmap, g, frame->Name());
     }
-    TCIFGraphic cif;
-    if (o.Kind == okCif) {
-        cif.SetAlgorithm(o.CifAlgorithm);
-        cif.SetPassword(o.CifPassword);
-        cif.SetCaseSensitive(o.CifCaseSensitive);
-    }
+    const std::unique_ptr<TGraphic> writer = info.create();
+    auto& cif = static_cast<TCIFGraphic&>(*writer);
+    ApplyOptions(info, cif, o);
     cif.SetSourceFileName(frame ? frame->Name() : sourceFileName);
     cif.SaveToFile(fileName);
     return true;
@@ -156,14 +125,12 @@ bool SaveGraphic(const TGraphic* graphic, const QString& fileName, const TPictur
     const QString ext = UpperExtension(fileName);
     if (WantsAnimationWriter(*graphic, ext, allFrames))
         throw EInvalidGraphicOperation(QStringLiteral("Writing animations is not available in this version yet."));
-    if (ext == QLatin1String(".CIF"))
-        return SaveContainer(*graphic, fileName, options, sourceFileName);
-
-    std::unique_ptr<TGraphic> writer = CreateWriter(ext);
-    if (!writer)
-        throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
-    ApplyOptions(*writer, options);
-    WriteWith(*writer, *graphic, fileName);
+    const WriterInfo& info = RequireWriter(ext);
+    if (info.wrapsSourceFile)
+        return SaveContainer(info, *graphic, fileName, options, sourceFileName);
+    std::unique_ptr<TGraphic> writer = info.create();
+    ApplyOptions(info, *writer, options);
+    WriteWith(info, *writer, *graphic, fileName);
     return true;
 }
 
@@ -175,44 +142,30 @@ bool SaveThumbnail(const TGraphic* graphic, const QString& fileName, const TPict
         return false;
     BusyCursor busy;
     const QString ext = UpperExtension(fileName);
-    std::unique_ptr<TDibGraphic> raster;
-    if (ext == QLatin1String(".JPG")) {
-        auto jpeg = std::make_unique<TJpegGraphic>();
-        ApplyOptions(*jpeg, options);
-        raster = std::move(jpeg);
-    } else if (ext == QLatin1String(".GIF")) {
-        raster = std::make_unique<TBitmapGraphic>();
-    } else {
+    if (ext != QLatin1String(".JPG") && ext != QLatin1String(".GIF"))
         throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
-    }
     const int filter = resizeFlags & 15;
     if (filter > int(TResizeFilter::Mitchell))
         throw EInvalidGraphicOperation(QStringLiteral("Invalid resize filter %1").arg(filter));
-    raster->Assign(graphic);
+    TBitmapGraphic raster;
+    raster.Assign(graphic);
 
     if (resizeFlags & kThumbnailKeepAspect) {
-        const float ratio = std::max(float(raster->Height()) / float(size.height()),
-                                     float(raster->Width()) / float(size.width()));
-        size = QSize(int(std::floor(float(raster->Width()) / ratio)), int(std::floor(float(raster->Height()) / ratio)));
+        const float ratio = std::max(float(raster.Height()) / float(size.height()),
+                                     float(raster.Width()) / float(size.width()));
+        size = QSize(int(std::floor(float(raster.Width()) / ratio)), int(std::floor(float(raster.Height()) / ratio)));
     }
     TResizeTransform resize(size.width(), size.height(), filter != 0,
                             filter != 0 ? TResizeFilter(filter) : TResizeFilter::Triangle);
-    resize.Apply(*raster);
+    resize.Apply(raster);
 
-    if (ext == QLatin1String(".JPG")) {
-        const int pf = raster->PixelFormat();
-        if (pf != pfGray256 && pf != pfTrueColor)
-            TImageFormatTransform(pfTrueColor).Apply(*raster);
-        raster->SaveToFile(fileName);
-        return true;
-    }
-    if (raster->PixelFormat() == pfTrueColor)
-        TImageFormatTransform(pfColor256).Apply(*raster);
-    TGIFImage gif;
-    if (options.Kind == okGif)
-        ApplyGifOptions(gif, options);
-    gif.Assign(raster.get());
-    gif.SaveToFile(fileName);
+    // A GIF thumbnail of a true-colour picture is reduced to 256 colours first.
+    if (ext == QLatin1String(".GIF") && raster.PixelFormat() == pfTrueColor)
+        TImageFormatTransform(pfColor256).Apply(raster);
+    const WriterInfo& info = RequireWriter(ext);
+    std::unique_ptr<TGraphic> writer = info.create();
+    ApplyOptions(info, *writer, options);
+    WriteWith(info, *writer, raster, fileName);
     return true;
 }
 

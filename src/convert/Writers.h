@@ -1,25 +1,24 @@
 #pragma once
-// The writer picture class for each target extension the converter knows, with the writer's own
-// option values. The full save path (options, pixel-format rules, animations, containers) builds on
-// this table.
+// Writing a picture with the writer of a target extension, as the converter does it. The full save
+// path (options, animations, containers) builds on this.
 
+#include "graphics/FormatDescriptor.h"
 #include "platform/Graphic.h"
-
-#include <memory>
 
 namespace vantoric {
 
-// ext: upper case with the dot (".PNG"). nullptr when no writer is known for it.
-std::unique_ptr<TGraphic> CreateWriter(const QString& ext);
-
-// Writes graphic to fileName in the format its extension names, as the converter assigns it: a
-// raster keeps its pixel format, anything else is drawn onto a true-colour raster that starts
-// black. Throws EInvalidGraphic "Unknown extension type" for an extension without a writer.
+// Writes graphic to fileName in the format its extension names, with the writer's own option values:
+// a raster keeps its pixel format where the writer takes it, anything else is drawn onto a
+// true-colour raster that starts black. Throws EInvalidGraphic "Unknown extension type" for an
+// extension without a writer.
 void WriteByExtension(const TGraphic& graphic, const QString& fileName);
 
 // The steps after the writer is made and given its options: assigns graphic to it, turns the pixel
-// format into one the writer takes (JPEG: 256 greys or true colour; TARGA also 256 colours; others as
-// assigned) and saves it to fileName.
-void WriteWith(TGraphic& writer, const TGraphic& graphic, const QString& fileName);
+// format into true colour where the writer does not take it as it is, and saves it to fileName.
+void WriteWith(const WriterInfo& info, TGraphic& writer, const TGraphic& graphic, const QString& fileName);
+
+// The Kind of the save options that the writer of this extension takes ("JPG" or ".jpg" give
+// okJpeg, "AVI" okAvi); okNone for any other extension. Compared without regard to case, whole.
+TOptionKind OptionKindForExtension(const QString& extension);
 
 }  // namespace vantoric

@@ -46,6 +46,7 @@ public:
     int Height() const override { return raster_.Height(); }
 
     int PixelFormat() const { return pixelFormat_; }
+    int ReportedPixelFormat() const override { return pixelFormat_; }
     // Takes a raster of 1, 4, 8 or 24 bits; the pixel format follows from it (PixelFormatOf).
     void SetRaster(Raster raster);
     // Takes a raster together with its pixel format (which must match its bit count).

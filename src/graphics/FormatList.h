@@ -61,9 +61,4 @@ private:
     std::vector<TExtensionEntry> extensions_;
 };
 
-// Registers the 55 rows of the program's formats in their order. Safe to call more than once.
-void RegisterFormats();
-// What shutdown does: removes the content-checking classes and the extensions RLE and DIB.
-void UnregisterFormats();
-
 }  // namespace vantoric

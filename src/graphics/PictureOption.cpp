@@ -14,25 +14,16 @@ const TPictureOption DefaultPictureOption{};
 const std::array<TOptionKindInfo, kOptionKindCount>& OptionKinds()
 {
     static const std::array<TOptionKindInfo, kOptionKindCount> kinds{{
-        {okNone, "none", "", ""},
-        {okJpeg, "JPEG", "JPEG", "JPG"},
-        {okGif, "GIF", "GIF", "GIF"},
-        {okPng, "PNG", "PNG", "PNG"},
-        {okTiff, "TIFF", "TIF", "TIF"},
-        {okIcon, "Windows icon", "Icon", "ICO"},
-        {okCif, "encrypted image file", "CIF", "CIF"},
-        {okAvi, "AVI", "AVI", "AVI"},
+        {okNone, "none", ""},
+        {okJpeg, "JPEG", "JPEG"},
+        {okGif, "GIF", "GIF"},
+        {okPng, "PNG", "PNG"},
+        {okTiff, "TIFF", "TIF"},
+        {okIcon, "Windows icon", "Icon"},
+        {okCif, "encrypted image file", "CIF"},
+        {okAvi, "AVI", "AVI"},
     }};
     return kinds;
-}
-
-TOptionKind OptionKindForExtension(const QString& extension)
-{
-    const QString name = extension.startsWith(QLatin1Char('.')) ? extension.mid(1) : extension;
-    for (const TOptionKindInfo& info : OptionKinds())
-        if (info.Kind != okNone && name.compare(QLatin1String(info.Extension), Qt::CaseInsensitive) == 0)
-            return info.Kind;
-    return okNone;
 }
 
 const std::vector<QString>& GifDitherModeNames()

@@ -69,13 +69,9 @@ struct TOptionKindInfo {
     TOptionKind Kind;
     const char* Format;     // "JPEG", "GIF", ...
     const char* Tab;        // caption of the dialog's tab; empty for okNone
-    const char* Extension;  // target extension whose writer takes these options, without the dot
 };
-// Indexed by Kind.
+// Indexed by Kind. Which writer takes which kind is its format's (OptionKindForExtension, convert/Writers.h).
 const std::array<TOptionKindInfo, kOptionKindCount>& OptionKinds();
-// The Kind whose options the writer of this extension takes ("JPG" or ".jpg" give okJpeg, "AVI"
-// okAvi); okNone for any other extension. Compared without regard to case, whole names only.
-TOptionKind OptionKindForExtension(const QString& extension);
 
 // The dialog's item lists.
 const std::vector<QString>& GifDitherModeNames();       // index = GifDitherMode

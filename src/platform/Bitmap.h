@@ -32,6 +32,7 @@ public:
 
     Raster& Bitmap() { return raster_; }
     const Raster& Bitmap() const { return raster_; }
+    int ReportedPixelFormat() const override { return raster_.BitCount(); }
     void SetBitmap(Raster raster);
 
 private:

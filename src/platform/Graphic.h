@@ -28,6 +28,11 @@ struct TGraphicClass {
 
 enum class ProgressStage { Starting = 0, Running = 1, Ending = 2 };
 
+// How the window shows a picture and what "Save animated file as" offers for it: a still picture
+// through a rendering kept per zoom; a vector drawing drawn afresh at every zoom; or one of the three
+// kinds of animation (the values are the window's PictureKind).
+enum class TGraphicKind { Still = 0, Vector = 1, GifAnimation = 2, CursorAnimation = 3, Clip = 4 };
+
 class TGraphic {
 public:
     using ChangeHandler = std::function<void(TGraphic&)>;
@@ -64,6 +69,11 @@ public:
     virtual void SaveToFile(const QString& fileName) const;
     virtual void LoadFromStream(QIODevice& stream);
     virtual void SaveToStream(QIODevice& stream) const;
+
+    virtual TGraphicKind Kind() const { return TGraphicKind::Still; }
+    // The pixel format as `vantoric-cli info` reports it: a library raster's TPixelFormat (0 to 5),
+    // a platform raster's bit count, or 24 for a picture that is drawn onto true colour.
+    virtual int ReportedPixelFormat() const { return 24; }
 
     // Pages of the file this picture came from (TIFF, DCX) and frames of an animation; 1 otherwise.
     virtual int PageCount() const { return 1; }

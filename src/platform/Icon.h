@@ -33,6 +33,7 @@ public:
 
     // The chosen entry, 32 bits with straight alpha.
     const Raster& Image() const { return image_; }
+    int ReportedPixelFormat() const override { return image_.BitCount(); }
     // The icon file's bytes.
     const QByteArray& Data() const { return data_; }
 

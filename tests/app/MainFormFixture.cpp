@@ -2,6 +2,7 @@
 
 #include "app/OpenDialog.h"
 #include "app/StatusPanels.h"
+#include "codecs/Formats.h"
 #include "graphics/FormatList.h"
 #include "platform/Bitmap.h"
 

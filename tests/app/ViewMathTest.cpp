@@ -1,6 +1,7 @@
 #include "app/FileFilters.h"
 #include "app/OpenDialog.h"
 #include "app/ViewMath.h"
+#include "codecs/Formats.h"
 #include "graphics/FormatList.h"
 
 #include <gtest/gtest.h>
@@ -90,8 +91,29 @@ TEST(FileFiltersTest, AllImagesCoversTheFormatTable)
     const auto& filters = PictureFilters();
     ASSERT_EQ(filters.size(), 33u);
     EXPECT_EQ(filters[0].text, QStringLiteral("All images"));
-    EXPECT_EQ(filters[26].text, QStringLiteral("Windows bitmaps (*.BMP;*.DIB;*.RLE)"));
-    EXPECT_EQ(filters[32].text, QStringLiteral("ZSoft Paintbrush (*.PCC;*.PCX)"));
+    EXPECT_EQ(PatternString(filters[0]),
+              QStringLiteral("*.ANI;*.AVI;*.BMP;*.BW;*.CEL;*.CIF;*.CUR;*.CUT;*.DCX;*.DXF;*.EMF;*.EPS;*.GIF;*.HGL;*.HPG;"
+                             "*.ICO;*.IMG;*.JPEG;*.JPG;*.MAC;*.PBM;*.PCC;*.PCD;*.PCX;*.PDD;*.PGM;*.PIC;*.PLT;*.PNG;*.PPM;"
+                             "*.PSD;*.PSP;*.RGB;*.RLA;*.RLE;*.RPF;*.SGI;*.SLD;*.TGA;*.TIF;*.UFO;*.WBMP;*.WMF;*.AFI;*.DIB;"
+                             "*.HG;*.JFIF;*.JIF;*.JPE;*.PLO;*.PTF;*.RGBA;*.SCR;*.TIFF;*.VST"));
+    const QStringList texts = {
+        "Alias/Wavefront images (*.RLA;*.RPF)", "Audio/Video Interleave Files (*.AVI)",
+        "Autodesk DXF Images (*.DXF)", "Autodesk images (*.CEL;*.PIC)", "Autodesk SLD Images (*.SLD)",
+        "CompuServe (87a, 89a) (*.GIF)", "Dr. Halo images (*.CUT)", "Encapsulated Postscript (*.EPS)",
+        "Encrypted Image File (*.CIF)", "GEM Paint (*.IMG)", "HPGL Graphic (*.HG;*.HGL;*.HPG;*.PLO;*.PLT)",
+        "JPEG images (*.JFIF;*.JIF;*.JPE;*.JPEG;*.JPG)", "Kodak Photo-CD images (*.PCD)", "MacPaint Picture (*.MAC)",
+        "Multi-Paged PCX (*.DCX)", "Paintshop Pro images (*.PSP)", "Photoshop images (*.PDD;*.PSD)",
+        "Plain text file (*.PTF)", "Portable map images (*.PBM;*.PGM;*.PPM)", "Portable network graphic (*.PNG)",
+        "SGI images (*.BW;*.RGB;*.RGBA;*.SGI)", "Tagged image file format (*.TIF;*.TIFF)",
+        "Truevision TARGA (*.AFI;*.TGA;*.VST)", "UFO Images (*.UFO)", "Windows animated cursor (*.ANI)",
+        "Windows bitmaps (*.BMP;*.DIB;*.RLE)", "Windows cursor (*.CUR)", "Windows icons (*.ICO)",
+        "Windows metafiles (*.EMF;*.WMF)", "Wireless Bitmap (*.WBMP)", "Word 5.x screen capture images (*.SCR)",
+        "ZSoft Paintbrush (*.PCC;*.PCX)"};
+    for (size_t i = 1; i < filters.size(); ++i) {
+        EXPECT_EQ(filters[i].text, texts[qsizetype(i - 1)]) << i;
+        // The patterns are those the text shows.
+        EXPECT_TRUE(filters[i].text.endsWith(u'(' + PatternString(filters[i]) + u')')) << i;
+    }
 
     QSet<QString> table;
     for (const TExtensionEntry& entry : TFileFormatList::Instance().Extensions())

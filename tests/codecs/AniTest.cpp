@@ -4,6 +4,7 @@
 
 #include "codecs/AniGraphic.h"
 #include "codecs/CursorGraphic.h"
+#include "codecs/Formats.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
 #include "platform/Bitmap.h"

@@ -2,6 +2,7 @@
 // masks of hand-made cursors; damaged files refused with the CUR format error.
 
 #include "codecs/CursorGraphic.h"
+#include "codecs/Formats.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
 #include "platform/Bitmap.h"

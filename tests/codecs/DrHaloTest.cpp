@@ -2,6 +2,7 @@
 // and rows whose runs do not fit or whose data ends.
 
 #include "codecs/CutGraphic.h"
+#include "codecs/Formats.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
 

@@ -2,6 +2,7 @@
 // write and a small PostScript part: the preview read as the TIFF reader reads the TIFF alone.
 
 #include "codecs/EpsGraphic.h"
+#include "codecs/Formats.h"
 #include "codecs/TiffGraphic.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"

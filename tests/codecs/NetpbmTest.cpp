@@ -1,6 +1,7 @@
 // Netpbm: the six kinds as netpbm and ImageMagick write them (plain and raw, 16-bit too), read as
 // ImageMagick reads them; the header's text rules; files cut short; loading by content.
 
+#include "codecs/Formats.h"
 #include "codecs/PpmGraphic.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"

@@ -2,6 +2,7 @@
 // composite images and layers of the versions 3 and 5 block layouts, with every compression, read
 // against the pixels they were made from; damaged files refused with the format error.
 
+#include "codecs/Formats.h"
 #include "codecs/PspGraphic.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"

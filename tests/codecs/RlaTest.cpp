@@ -2,6 +2,7 @@
 // than one row), so they are made here from the format's structure and read against the values
 // they were made from.
 
+#include "codecs/Formats.h"
 #include "codecs/RlaGraphic.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"

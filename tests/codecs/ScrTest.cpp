@@ -1,6 +1,7 @@
 // Word screen captures: what the program writes is PCX with 205 as its first byte, which ImageMagick
 // and netpbm read as PCX once that byte is put back, and which reads back unchanged.
 
+#include "codecs/Formats.h"
 #include "codecs/ScrGraphic.h"
 #include "convert/Writers.h"
 #include "graphics/FormatList.h"

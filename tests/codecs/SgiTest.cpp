@@ -1,6 +1,7 @@
 // SGI: files ImageMagick writes read as ImageMagick reads them; damaged files refused with the
 // format error.
 
+#include "codecs/Formats.h"
 #include "codecs/SgiGraphic.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"

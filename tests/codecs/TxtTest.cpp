@@ -1,6 +1,7 @@
 // Plain text picture files: the exact text written, what reading tolerates, what it refuses, and
 // pictures written through the writer table read back unchanged.
 
+#include "codecs/Formats.h"
 #include "codecs/PcxGraphic.h"
 #include "codecs/TxtGraphic.h"
 #include "convert/Writers.h"

@@ -1,6 +1,7 @@
 // UFO pictures: JPEG streams whose first ten bytes were replaced, read as the JPEG reader reads the
 // stream with its JFIF head back in place.
 
+#include "codecs/Formats.h"
 #include "codecs/JpegGraphic.h"
 #include "codecs/UfoImage.h"
 #include "graphics/FormatList.h"

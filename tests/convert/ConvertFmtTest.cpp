@@ -2,10 +2,12 @@
 // pixel-format rules, containers and thumbnails.
 
 #include "codecs/cif/CifGraphic.h"
+#include "codecs/Formats.h"
 #include "codecs/gif/GifImage.h"
 #include "codecs/PngGraphic.h"
 #include "codecs/TiffGraphic.h"
 #include "convert/ConvertFmt.h"
+#include "convert/Writers.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
 #include "graphics/Services.h"
@@ -82,6 +84,20 @@ TEST(SaveGraphic, ExtensionPicksTheWriterExactly)
     }
     EXPECT_FALSE(SaveGraphic(nullptr, dir + QStringLiteral("/none.png"), DefaultPictureOption, QString(), 0, false));
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/none.png")));
+}
+
+TEST(SaveGraphic, OptionKindOfEachTargetExtension)
+{
+    const struct {
+        const char* extension;
+        TOptionKind kind;
+    } cases[] = {
+        {"JPG", okJpeg}, {".jpg", okJpeg}, {"gif", okGif},   {".PNG", okPng}, {"TIF", okTiff},
+        {"ICO", okIcon}, {".cif", okCif},  {"AVI", okAvi},   {"JPEG", okNone}, {"TIFF", okNone},
+        {"BMP", okNone}, {"", okNone},     {".", okNone},    {"JP", okNone},  {"xJPG", okNone},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OptionKindForExtension(QString::fromLatin1(c.extension)), c.kind) << c.extension;
 }
 
 TEST(SaveGraphic, PixelFormatRulesOfJpegAndTarga)

@@ -1,4 +1,5 @@
 #include "codecs/ContentChecks.h"
+#include "codecs/Formats.h"
 #include "graphics/FormatList.h"
 #include "graphics/PendingGraphic.h"
 #include "platform/Bitmap.h"

@@ -1,3 +1,4 @@
+#include "codecs/Formats.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
 #include "platform/Bitmap.h"

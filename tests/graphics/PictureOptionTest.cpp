@@ -60,24 +60,13 @@ TEST(PictureOptionTest, CopiesAreIndependentValues)
     EXPECT_EQ(DefaultPictureOption, TPictureOption{});
 }
 
-TEST(PictureOptionTest, KindTableAndExtensions)
+TEST(PictureOptionTest, KindTable)
 {
     const char* const tabs[] = {"", "JPEG", "GIF", "PNG", "TIF", "Icon", "CIF", "AVI"};
     for (int kind = 0; kind < kOptionKindCount; ++kind) {
         EXPECT_EQ(OptionKinds()[size_t(kind)].Kind, kind);
         EXPECT_STREQ(OptionKinds()[size_t(kind)].Tab, tabs[kind]);
     }
-
-    const struct {
-        const char* extension;
-        TOptionKind kind;
-    } cases[] = {
-        {"JPG", okJpeg}, {".jpg", okJpeg}, {"gif", okGif},   {".PNG", okPng}, {"TIF", okTiff},
-        {"ICO", okIcon}, {".cif", okCif},  {"AVI", okAvi},   {"JPEG", okNone}, {"TIFF", okNone},
-        {"BMP", okNone}, {"", okNone},     {".", okNone},    {"JP", okNone},  {"xJPG", okNone},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(OptionKindForExtension(QString::fromLatin1(c.extension)), c.kind) << c.extension;
 }
 
 TEST(PictureOptionTest, ItemListsInValueOrder)

@@ -1,6 +1,8 @@
 #include "codecs/cif/CifGraphic.h"
 
 #include "codecs/cif/CifCipher.h"
+#include "codecs/Formats.h"
+#include "graphics/FormatDescriptor.h"
 #include "graphics/FormatList.h"
 #include "graphics/Services.h"
 #include "platform/Bytes.h"
@@ -26,13 +28,6 @@ constexpr qint64 kHeaderSize = 38;
 constexpr qint64 kTrailerSize = 23;
 constexpr qint64 kPiece = 4096;  // a multiple of both block sizes, so only the end can be short
 constexpr int kMaxExtension = 4;
-
-// The inner formats a container may hold. Animated cursors, clips and plots are not among them.
-const char* const kInnerExtensions[] = {
-    "BMP", "DIB", "RLE", "ICO", "WMF", "EMF", "JFIF", "JIF", "JPG", "JPE", "JPEG", "PNG", "TGA", "VST", "AFI",
-    "PCX", "PCC", "DCX", "SCR", "TIFF", "TIF", "GIF", "IMG", "MAC", "UFO", "PCD", "DXF", "SLD", "WBMP", "EPS",
-    "CIF", "CUR", "SGI", "RGBA", "RGB", "BW", "CEL", "PIC", "CUT", "PPM", "PGM", "PBM", "PSD", "PDD", "PSP",
-    "RPF", "RLA", "PTF"};
 
 // Readers that open their file by name get the decrypted bytes through a temporary file.
 bool NeedsFile(const QString& extension)
@@ -164,6 +159,11 @@ void TCIFGraphic::SetHeight(int height)
     Changed();
 }
 
+int TCIFGraphic::ReportedPixelFormat() const
+{
+    return inner_ ? inner_->ReportedPixelFormat() : TGraphic::ReportedPixelFormat();
+}
+
 int TCIFGraphic::FrameCount() const
 {
     return inner_ ? inner_->FrameCount() : 1;
@@ -244,8 +244,8 @@ void TCIFGraphic::LoadFromStream(QIODevice& stream)
 
 void TCIFGraphic::LoadInner(const QString& extension, const QByteArray& data)
 {
-    const bool known = std::any_of(std::begin(kInnerExtensions), std::end(kInnerExtensions),
-                                   [&](const char* e) { return extension == QLatin1String(e); });
+    const FormatDescriptor* format = FormatOfExtension(extension);
+    const bool known = format && format->inContainer;
     const TFileFormatList& table = TFileFormatList::Instance();
     const int row = known ? table.IndexOfExtension(extension) : -1;
     if (row < 0)
@@ -325,6 +325,25 @@ void TCIFGraphic::SaveToStream(QIODevice& stream) const
     }
     if (written != size)
         throw EFileError(QStringLiteral("Read error: \"%1\" changed while it was encrypted.").arg(sourceFileName_));
+}
+
+const FormatDescriptor& CifFormat()
+{
+    static const FormatDescriptor format{
+        TCIFGraphic::StaticClass(),
+        "Encrypted Image File",
+        {{"CIF"}},
+        true,
+        WriterInfo{"CIF", "Crypted image file", 6, okCif, &CreateGraphic<TCIFGraphic>,
+                   [](TGraphic& writer, const TPictureOption& o) {
+                       auto& cif = static_cast<TCIFGraphic&>(writer);
+                       cif.SetAlgorithm(o.CifAlgorithm);
+                       cif.SetPassword(o.CifPassword);
+                       cif.SetCaseSensitive(o.CifCaseSensitive);
+                   },
+                   kAnyPixelFormat, true},
+    };
+    return format;
 }
 
 }  // namespace vantoric

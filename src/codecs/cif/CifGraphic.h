@@ -12,6 +12,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TCIFGraphic : public TGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -27,6 +29,8 @@ public:
     void SetHeight(int height) override;
     // The inner picture's frames (an animated GIF inside a container plays as well).
     int FrameCount() const override;
+    // The picture inside decides.
+    int ReportedPixelFormat() const override;
     int FrameIndex() const override;
     void SetFrameIndex(int index) override;
 
@@ -65,5 +69,8 @@ private:
     bool caseSensitive_ = false;
     QString password_;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& CifFormat();
 
 }  // namespace vantoric

@@ -3,6 +3,7 @@
 #include "codecs/gif/GifLzw.h"
 #include "graphics/ColorReduction.h"
 #include "graphics/DibGraphic.h"
+#include "graphics/FormatDescriptor.h"
 #include "graphics/Transforms.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
@@ -666,6 +667,25 @@ QByteArray TGIFImage::EncodeGif() const
 void TGIFImage::SaveToStream(QIODevice& stream) const
 {
     WriteAll(stream, EncodeGif());
+}
+
+const FormatDescriptor& GifFormat()
+{
+    static const FormatDescriptor format{
+        TGIFImage::StaticClass(),
+        "CompuServe (87a, 89a)",
+        {{"GIF"}},
+        true,
+        WriterInfo{"GIF", "CompuServe (87a, 89a)", 2, okGif, &CreateGraphic<TGIFImage>,
+                   [](TGraphic& writer, const TPictureOption& o) {
+                       auto& gif = static_cast<TGIFImage&>(writer);
+                       gif.SetCompression(o.GifCompression);
+                       gif.SetDitherMode(o.GifDitherMode);
+                       gif.SetColorReduction(o.GifColorReduction);
+                       gif.SetReductionBits(o.GifReductionBits);
+                   }},
+    };
+    return format;
 }
 
 }  // namespace vantoric

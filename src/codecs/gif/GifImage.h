@@ -17,6 +17,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 using GifColorTable = std::vector<QRgb>;
 
 enum TGIFDisposal : int {
@@ -147,6 +149,7 @@ public:
     QByteArray EncodeGif() const;
 
     int FrameCount() const override { return int(frames_.size()); }
+    TGraphicKind Kind() const override { return FrameCount() > 1 ? TGraphicKind::GifAnimation : TGraphicKind::Still; }
     int FrameIndex() const override { return frameIndex_; }
     void SetFrameIndex(int index) override;
     // Frame i composed on the logical screen: 32-bit ARGB, transparent where nothing was drawn.
@@ -248,5 +251,8 @@ private:
     mutable QImage composed_;
     mutable int composedIndex_ = -1;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& GifFormat();
 
 }  // namespace vantoric

@@ -1,6 +1,7 @@
 #include "codecs/metafile/Metafile.h"
 
 #include "codecs/metafile/MetafileRecords.h"
+#include "graphics/FormatDescriptor.h"
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
@@ -155,6 +156,18 @@ QByteArray TMetaFileGraphic::EncodeEmf() const
     PutU32LE(out, 0), PutU32LE(out, 16);  // no palette; where it would start
     PutU32LE(out, kEofSize);
     return out;
+}
+
+const FormatDescriptor& MetafileFormat()
+{
+    static const FormatDescriptor format{
+        TMetafile::StaticClass(),
+        "Windows metafiles",
+        {{"WMF"}, {"EMF", "Windows enhanced meta files"}},
+        true,
+        WriterInfo{"EMF", "Windows enhanced metafiles", 9, okNone, &CreateGraphic<TMetaFileGraphic>},
+    };
+    return format;
 }
 
 }  // namespace vantoric

@@ -14,6 +14,8 @@
 
 namespace vantoric {
 
+struct FormatDescriptor;
+
 class TMetafile : public TGraphic {
 public:
     static const TGraphicClass& StaticClass();
@@ -58,5 +60,8 @@ public:
     // picture's size at that resolution. Throws EInvalidGraphicOperation for an empty picture.
     QByteArray EncodeEmf() const;
 };
+
+// The format's descriptor, one of the list in codecs/Formats.h.
+const FormatDescriptor& MetafileFormat();
 
 }  // namespace vantoric

@@ -4,6 +4,7 @@
 
 #include "codecs/cif/CifCipher.h"
 #include "codecs/cif/CifGraphic.h"
+#include "codecs/Formats.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
 #include "graphics/Services.h"

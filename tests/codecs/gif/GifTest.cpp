@@ -2,6 +2,7 @@
 // as ImageMagick composes them; everything the program writes read back by giflib, ImageMagick and
 // gifsicle with the pixels written; the optimisation passes; damaged files and the error texts.
 
+#include "codecs/Formats.h"
 #include "codecs/gif/GifImage.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
