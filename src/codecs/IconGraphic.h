@@ -5,6 +5,7 @@
 // true-colour raster of the icon's size that starts black.
 
 #include "graphics/DibGraphic.h"
+#include "platform/Icon.h"
 
 #include <QByteArray>
 
@@ -12,15 +13,9 @@ namespace vantoric {
 
 struct FormatDescriptor;
 
-enum TIconRenderMethod : int {
-    irCrop = 0,     // unscaled, top-left corner at the icon's
-    irStretch = 1,  // stretched over the whole icon
-    irCenter = 2,   // unscaled, centred: a larger picture shows its middle
-};
-
 class TIconGraphic : public TDibGraphic {
 public:
-    static constexpr int kIconSize = 32;
+    static constexpr int kIconSize = TIcon::kStandardSize;
 
     static const TGraphicClass& StaticClass();
     const TGraphicClass& Class() const override { return StaticClass(); }

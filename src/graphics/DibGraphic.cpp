@@ -1,6 +1,5 @@
 #include "graphics/DibGraphic.h"
 
-#include "codecs/IconGraphic.h"
 #include "graphics/Transforms.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
@@ -109,11 +108,9 @@ void TDibGraphic::AssignTo(TGraphic& target) const
         return;
     }
     if (auto* icon = dynamic_cast<TIcon*>(&target)) {
-        // Written with the icon writer and loaded back.
-        TIconGraphic writer;
-        writer.Assign(this);
+        // Written as the icon writer writes it (cropped) and loaded back.
         QBuffer buffer;
-        buffer.setData(writer.EncodeIcon());
+        buffer.setData(EncodeIconFile(FlattenOverBlack(*this), irCrop));
         buffer.open(QIODevice::ReadOnly);
         icon->LoadFromStream(buffer);
         return;

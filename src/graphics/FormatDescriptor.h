@@ -59,7 +59,7 @@ struct FormatDescriptor {
     const char* classDescription;
     std::vector<ExtensionInfo> extensions;
     bool inContainer = true;  // may be the picture inside an encrypted container
-    std::optional<WriterInfo> writer;
+    std::optional<WriterInfo> writer{};
 };
 
 // A writer of class T, for WriterInfo::create.

@@ -51,4 +51,17 @@ struct IconEntryInfo {
 };
 int BestIconEntry(const std::vector<IconEntryInfo>& entries, int size);
 
+// How a picture is fitted into the 32 x 32 icon that the icon writer makes.
+enum TIconRenderMethod : int {
+    irCrop = 0,     // unscaled, top-left corner at the icon's
+    irStretch = 1,  // stretched over the whole icon
+    irCenter = 2,   // unscaled, centred: a larger picture shows its middle
+};
+// The 32 x 32 true-colour image of a 24-bit raster fitted by the render method (any value but
+// stretch and centre crops), black where the picture does not reach.
+Raster FitIconImage(const Raster& source, int renderMethod);
+// The icon file of that image: one 24-bit image with an all-opaque mask. Throws
+// EInvalidGraphicOperation for an empty raster.
+QByteArray EncodeIconFile(const Raster& source, int renderMethod);
+
 }  // namespace vantoric
