@@ -114,8 +114,6 @@ void TImgImage::Assign(const TGraphic* source)
 
 void TImgImage::LoadFromStream(QIODevice& stream)
 {
-    if (!stream.isSequential())
-        stream.seek(0);
     data_ = ReadRemaining(stream, kImg);
     if (data_.isNull())
         data_ = QByteArray("");  // an empty file is still a loaded one

@@ -69,8 +69,6 @@ void TMACImage::Assign(const TGraphic* source)
 
 void TMACImage::LoadFromStream(QIODevice& stream)
 {
-    if (!stream.isSequential())
-        stream.seek(0);
     data_ = ReadRemaining(stream, kMac);
     if (data_.isNull())
         data_ = QByteArray("");  // an empty file is still a loaded one

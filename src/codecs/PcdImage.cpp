@@ -79,7 +79,9 @@ void TPCDImage::LoadFromStream(QIODevice& stream)
     SetStoredSize(w, h);
     CheckPixelLimit(w, h, QStringLiteral("PCD"));
     SetBitmap(Raster(w, h, 24));
-    if (stream.isSequential() || res.offset > stream.size() || !stream.seek(res.offset))
+    // The image packs lie at fixed offsets from the start of the file.
+    const qint64 start = stream.pos();
+    if (stream.isSequential() || res.offset > stream.size() - start || !stream.seek(start + res.offset))
         ReadError();
 
     uint8_t upper[kMaxWidth], lower[kMaxWidth], chroma[kMaxWidth];

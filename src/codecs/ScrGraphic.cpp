@@ -23,8 +23,6 @@ const TGraphicClass& TScrGraphic::StaticClass()
 void TScrGraphic::LoadFromStream(QIODevice& stream)
 {
     const QString scr = QStringLiteral("SCR");
-    if (!stream.isSequential())
-        stream.seek(0);
     QByteArray data = ReadRemaining(stream, scr);
     if (data.isEmpty() || data[0] != kScrMark)
         RaiseFormatError(scr);

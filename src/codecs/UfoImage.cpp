@@ -25,8 +25,6 @@ const TGraphicClass& TUFOImage::StaticClass()
 void TUFOImage::LoadFromStream(QIODevice& stream)
 {
     const QString ufo = QStringLiteral("UFO");
-    if (!stream.isSequential())
-        stream.seek(0);
     QByteArray data = ReadRemaining(stream, ufo);
     if (data.size() < qsizetype(sizeof kJfifHead))
         RaiseFormatError(ufo);

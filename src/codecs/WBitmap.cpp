@@ -86,8 +86,6 @@ void TWBitmap::Assign(const TGraphic* source)
 
 void TWBitmap::LoadFromStream(QIODevice& stream)
 {
-    if (!stream.isSequential())
-        stream.seek(0);
     if (ReadInteger(stream) > 0)
         RaiseFormatError(kWbmp);
     ReadInteger(stream);  // fixed header
@@ -149,10 +147,7 @@ QByteArray TWBitmap::EncodeWbmp() const
 
 void TWBitmap::SaveToStream(QIODevice& stream) const
 {
-    const QByteArray data = EncodeWbmp();
-    if (!stream.isSequential())
-        stream.seek(0);
-    WriteAll(stream, data);
+    WriteAll(stream, EncodeWbmp());
 }
 
 const FormatDescriptor& WbmpFormat()

@@ -1,13 +1,27 @@
 // The list of format descriptors and what is built from it: the save types in the save dialog's
-// order with its texts, the formats an encrypted container may hold, and the lookups by extension.
+// order with its texts, the formats an encrypted container may hold, and the lookups by extension;
+// and every reader, through the sample files of the fuzz corpus, reading from where its stream stands.
 
+#include "codecs/BitmapGraphic.h"
 #include "codecs/Formats.h"
+#include "convert/Writers.h"
+#include "graphics/Services.h"
+#include "platform/Errors.h"
+
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
 #include <QStringList>
 
+#include <memory>
+
 using namespace vantoric;
+using namespace vantoric::test;
 
 TEST(Formats, SaveTypesInTheSaveDialogsOrderWithItsTexts)
 {
@@ -67,4 +81,74 @@ TEST(Formats, LookupsByExtension)
     // The clip is a target of the animation export only, with no writer of stills.
     EXPECT_EQ(WriterOfExtension(QStringLiteral("AVI"))->saveIndex, 0);
     EXPECT_FALSE(WriterOfExtension(QStringLiteral("AVI"))->create);
+}
+
+namespace {
+
+// The picture as a reader loads it from data at the stream's position; a null image when it refuses.
+QImage LoadAt(const TGraphicClass& cls, const QByteArray& data, qint64 position)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    buffer.seek(position);
+    const std::unique_ptr<TGraphic> g = cls.create();
+    try {
+        g->LoadFromStream(buffer);
+    } catch (const Error&) {
+        return {};
+    }
+    QImage image(std::max(1, g->Width()), std::max(1, g->Height()), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    g->Draw(painter, image.rect());
+    return image;
+}
+
+}  // namespace
+
+// A picture inside a container or a larger file starts where the stream stands, not at 0.
+TEST(Formats, EveryReaderReadsFromTheStreamsPosition)
+{
+    RegisterFormats();  // a container's inner picture is read by the class of its extension
+    THeadlessServices services;
+    services.Password = QStringLiteral("fuzz");  // the corpus's containers
+    services.PhotoSize = 0;                      // the corpus's Photo CD holds the smallest image only
+    const TInstallServices installed(services);
+    const QByteArray before("Bytes of whatever comes before the picture.\n");
+    QSet<QString> readers;
+    // The corpus has no JPEG, PNG or TIFF seeds: the libraries' own fuzzing covers their decoders.
+    const QString dir = TempDir();
+    const Raster sample = TrueColor(7, 5, [](int x, int y) { return qRgb(30 * x, 40 * y, 90); });
+    TBitmapGraphic picture;
+    picture.SetRaster(sample);
+    for (const char* name : {"sample.jpg", "sample.png", "sample.tif"})
+        WriteByExtension(picture, dir + u'/' + QLatin1String(name));
+    // A Photo CD pack of the smallest image (192 x 128 at 0x2000) only: the corpus's is cut short.
+    QByteArray pcd(0x2000, '\0');
+    for (int i = 0; i < 192 * 128 * 3 / 2; ++i)
+        pcd.append(char(i * 7));
+    WriteFile(dir + QStringLiteral("/sample.pcd"), pcd);
+    QFileInfoList files = QDir(dir).entryInfoList(QDir::Files);
+    const QDir corpus(QStringLiteral(VANTORIC_FUZZ_CORPUS));
+    for (const QString& folder : corpus.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+        files += QDir(corpus.filePath(folder)).entryInfoList(QDir::Files);
+    {
+        for (const QFileInfo& file : files) {
+            const FormatDescriptor* format = FormatOfExtension(file.suffix());
+            if (!format)
+                continue;
+            QFile f(file.filePath());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            const QByteArray data = f.readAll();
+            const QImage alone = LoadAt(format->readerClass, data, 0);
+            if (alone.isNull())
+                continue;  // a seed that shows damage
+            const QImage inside = LoadAt(format->readerClass, before + data, before.size());
+            EXPECT_EQ(inside, alone) << file.filePath().toStdString();
+            readers.insert(format->readerClass.name);
+        }
+    }
+    // Every reader but the ones still to come (drawings, plots, clips).
+    EXPECT_EQ(readers.size(), 28) << QStringList(readers.begin(), readers.end()).join(u' ').toStdString();
 }

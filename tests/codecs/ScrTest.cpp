@@ -94,13 +94,4 @@ TEST(ScreenCapture, RefusesPcxFilesAndBrokenCaptures)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LoadCodecError<TScrGraphic>(c.data), c.message);
     }
-
-    // The whole stream counts, from its start, wherever it is positioned.
-    QBuffer buffer;
-    buffer.setData(good);
-    buffer.open(QIODevice::ReadOnly);
-    buffer.seek(50);
-    TScrGraphic g;
-    g.LoadFromStream(buffer);
-    EXPECT_EQ(Pixels(g.Bitmap()), Pixels(source.Bitmap()));
 }

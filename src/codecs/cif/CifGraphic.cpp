@@ -10,10 +10,8 @@
 #include "platform/Picture.h"
 
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cstring>
@@ -28,12 +26,6 @@ constexpr qint64 kHeaderSize = 38;
 constexpr qint64 kTrailerSize = 23;
 constexpr qint64 kPiece = 4096;  // a multiple of both block sizes, so only the end can be short
 constexpr int kMaxExtension = 4;
-
-// Readers that open their file by name get the decrypted bytes through a temporary file.
-bool NeedsFile(const QString& extension)
-{
-    return extension == QLatin1String("PTF") || extension == QLatin1String("CUR");
-}
 
 thread_local int nesting = 0;
 
@@ -254,20 +246,11 @@ void TCIFGraphic::LoadInner(const QString& extension, const QByteArray& data)
     inner->SetOnProgress([this](TGraphic&, ProgressStage stage, int percent, const QRect& rect) {
         Progress(stage, percent, rect);
     });
-    if (NeedsFile(extension)) {
-        // Created only for the owner and removed when it goes out of scope, also on failure.
-        QTemporaryFile file(QDir(QDir::tempPath()).filePath(extension + QStringLiteral("XXXXXX.") + extension));
-        if (!file.open())
-            throw EFileError(QStringLiteral("Cannot create a temporary file. %1").arg(file.errorString()));
-        WriteAll(file, data);
-        file.close();
-        inner->LoadFromFile(file.fileName());
-    } else {
-        QBuffer buffer;
-        buffer.setData(data);
-        buffer.open(QIODevice::ReadOnly);
-        inner->LoadFromStream(buffer);
-    }
+    // The decrypted bytes never leave memory: every reader reads from a stream.
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    inner->LoadFromStream(buffer);
     inner->SetOnChange([this](TGraphic&) { Changed(); });
     inner_ = std::move(inner);
     empty_ = false;

@@ -415,7 +415,6 @@ TEST_F(CifTest, InnerClassComesFromTheTrailerExtension)
     RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("9x7"), QStringLiteral("gradient:red-blue"), jpg});
     RunTool(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("16x16"), QStringLiteral("xc:red"), cur});
     RunTool(QStringLiteral(VANTORIC_CLI), {QStringLiteral("render"), WriteBmp(QStringLiteral("p.bmp"), 6, 5), ptf});
-    // The cursor and text readers load only from a named file.
     const std::pair<QString, const char*> inner[] = {{jpg, "TJpegGraphic"}, {cur, "TCursorGraphic"}, {ptf, "TTxtGraphic"}};
     for (const auto& [source, className] : inner) {
         const auto g = Load(Encrypt(source, QStringLiteral("inner.cif"), QString(), cif::caTwofish));
@@ -481,56 +480,19 @@ TEST_F(CifTest, DamagedContainersAreRefused)
     }
 }
 
-TEST_F(CifTest, FileReadersGetATemporaryFileThatIsAlwaysRemoved)
+TEST_F(CifTest, DecryptedPicturesNeverReachTheDisk)
 {
-    // A stand-in reader for the formats that load only from a named file.
-    struct Seen {
-        QString name;
-        QByteArray content;
-        bool fail = false;
-    };
-    static Seen seen;
-    class TNamedFileGraphic : public TGraphic {
-    public:
-        static const TGraphicClass& StaticClass() { return MakeGraphicClass<TNamedFileGraphic>("TNamedFileGraphic"); }
-        const TGraphicClass& Class() const override { return StaticClass(); }
-        void Draw(QPainter&, const QRect&) const override {}
-        bool Empty() const override { return false; }
-        int Width() const override { return 1; }
-        int Height() const override { return 1; }
-        void LoadFromFile(const QString& fileName) override
-        {
-            seen.name = fileName;
-            seen.content = ReadFile(fileName);
-            if (seen.fail)
-                throw EInvalidGraphic(QStringLiteral("inner failure"));
-        }
-    };
-    TFileFormatList& table = TFileFormatList::Instance();
-    for (const char* ext : {"PTF", "CUR"})
-        table.AddFormat(QString::fromLatin1(ext), {}, {}, 0, true, TNamedFileGraphic::StaticClass());
-
+    const QString ptf = Path(QStringLiteral("p.ptf"));
+    RunTool(QStringLiteral(VANTORIC_CLI), {QStringLiteral("render"), WriteBmp(QStringLiteral("p.bmp"), 6, 5), ptf});
+    const QString cif = Encrypt(ptf, QStringLiteral("ptf.cif"), QString());
     const QString tmp = Path(QStringLiteral("tmp"));
     QDir().mkpath(tmp);
     const QByteArray oldTmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", tmp.toUtf8());
-    for (const char* ext : {"PTF", "cur"})
-        for (const bool fail : {false, true}) {
-            SCOPED_TRACE(testing::Message() << ext << (fail ? " failing" : ""));
-            const QString source = Path(QStringLiteral("inner.") + QString::fromLatin1(ext));
-            WriteFile(source, "plain text picture\n");
-            seen = Seen{{}, {}, fail};
-            EXPECT_EQ(LoadError(Encrypt(source, QStringLiteral("t.cif"), QString())), fail ? "inner failure" : "");
-            const QString upper = QString::fromLatin1(ext).toUpper();
-            EXPECT_EQ(QFileInfo(seen.name).absolutePath(), QFileInfo(tmp).absoluteFilePath());
-            EXPECT_TRUE(QFileInfo(seen.name).fileName().startsWith(upper));
-            EXPECT_EQ(seen.content, "plain text picture\n");
-            EXPECT_FALSE(QFileInfo::exists(seen.name));
-        }
+    const auto g = Load(cif);
     qputenv("TMPDIR", oldTmp);
-    table.Clear();
-    PictureRegistry::Instance().Clear();
-    RegisterFormats();
+    EXPECT_EQ(g->InnerGraphic()->ClassName(), QStringLiteral("TTxtGraphic"));
+    EXPECT_EQ(g->Width(), 6);
     EXPECT_TRUE(QDir(tmp).isEmpty());
 }
 
