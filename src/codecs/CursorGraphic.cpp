@@ -24,41 +24,13 @@ void TCursorGraphic::Assign(const TGraphic* source)
 {
     if (auto* cursor = dynamic_cast<const TCursorGraphic*>(source)) {
         if (cursor != this) {
-            raster_ = cursor->raster_;
+            CopyRaster(*cursor);
             empty_ = cursor->empty_;
             Changed();
         }
         return;
     }
     TGraphic::Assign(source);
-}
-
-void TCursorGraphic::AssignTo(TGraphic& target) const
-{
-    const TBitmap bitmap(raster_);
-    target.Assign(&bitmap);
-}
-
-void TCursorGraphic::Draw(QPainter& canvas, const QRect& rect) const
-{
-    if (!raster_.IsEmpty())
-        canvas.drawImage(rect, raster_.ToImage());
-}
-
-void TCursorGraphic::SetWidth(int width)
-{
-    if (width != width_) {
-        width_ = width;
-        Changed();
-    }
-}
-
-void TCursorGraphic::SetHeight(int height)
-{
-    if (height != height_) {
-        height_ = height;
-        Changed();
-    }
 }
 
 void TCursorGraphic::LoadFromStream(QIODevice& stream)
@@ -70,9 +42,8 @@ void TCursorGraphic::LoadFromStream(QIODevice& stream)
     QImage canvas(kCursorSize, kCursorSize, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     cursor.DrawOnto(canvas, 0, 0);
-    raster_ = Raster::FromImage(canvas);
-    width_ = raster_.Width();
-    height_ = raster_.Height();
+    SetBitmap(Raster::FromImage(canvas));
+    SetStoredSize(kCursorSize, kCursorSize);
     empty_ = false;
     Changed();
 }

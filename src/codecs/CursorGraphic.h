@@ -3,14 +3,13 @@
 // suits a 32 x 32 cursor, scaled to that size when the file has none, drawn through its masks onto
 // white. Reads only; the hot spot plays no part.
 
-#include "platform/Graphic.h"
-#include "platform/Raster.h"
+#include "codecs/RasterPicture.h"
 
 namespace vantoric {
 
 struct FormatDescriptor;
 
-class TCursorGraphic : public TGraphic {
+class TCursorGraphic : public TRasterPicture {
 public:
     // The cursor size of the screen the picture is drawn for.
     static constexpr int kCursorSize = 32;
@@ -20,30 +19,16 @@ public:
 
     // Another cursor picture is copied; anything else goes through source->AssignTo.
     void Assign(const TGraphic* source) override;
-    // The target takes the raster, as it takes a platform bitmap.
-    void AssignTo(TGraphic& target) const override;
-
-    // Stretches the raster into rect.
-    void Draw(QPainter& canvas, const QRect& rect) const override;
     bool Empty() const override { return empty_; }
-    int Width() const override { return raster_.Width(); }
-    int Height() const override { return raster_.Height(); }
-    // Stored and announced as a change; the raster keeps its size.
-    void SetWidth(int width) override;
-    void SetHeight(int height) override;
 
     // Throws EInvalidGraphic with the CUR format error for data that is no cursor or icon file.
     void LoadFromStream(QIODevice& stream) override;
     // Cursors are not written: writes nothing.
     void SaveToStream(QIODevice& stream) const override;
 
-    // 24 bits, white where the cursor is transparent.
-    const Raster& Bitmap() const { return raster_; }
+    // Bitmap(): 24 bits, white where the cursor is transparent.
 
 private:
-    Raster raster_;
-    int width_ = 0;
-    int height_ = 0;
     bool empty_ = true;
 };
 

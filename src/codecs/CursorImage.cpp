@@ -11,27 +11,17 @@ namespace vantoric {
 
 namespace {
 
-bool IsPng(const ByteView& v)
-{
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return v.Has(0, 8) && std::memcmp(v.Data(), signature, 8) == 0;
-}
-
-// Width and height from the IHDR chunk, which must come first.
+// A PNG entry's size, also held to the pixel limit before anything is decoded.
 DibSize PeekPng(const ByteView& v)
 {
-    v.Require(0, 33);
-    if (std::memcmp(v.Data() + 12, "IHDR", 4) != 0)
-        v.Fail();
-    const uint32_t w = v.U32BE(16);
-    const uint32_t h = v.U32BE(20);
-    CheckPixelLimit(w, h, v.FormatName());
-    return {int(w), int(h), 32};
+    const DibSize size = PeekPngEntry(v);
+    CheckPixelLimit(size.width, size.height, v.FormatName());
+    return size;
 }
 
 DibSize PeekImage(const ByteView& v)
 {
-    return IsPng(v) ? PeekPng(v) : PeekIconDib(v.Data(), v.Size(), v.FormatName());
+    return IsPngEntry(v) ? PeekPng(v) : PeekIconDib(v.Data(), v.Size(), v.FormatName());
 }
 
 uint8_t Blend(int over, int under, int alpha)
@@ -44,7 +34,7 @@ uint8_t Blend(int over, int under, int alpha)
 CursorImage CursorImage::Decode(const ByteView& v)
 {
     CursorImage out;
-    if (IsPng(v)) {
+    if (IsPngEntry(v)) {
         const DibSize size = PeekPng(v);
         const QImage decoded = QImage::fromData(v.Data(), int(std::min<size_t>(v.Size(), INT32_MAX)), "PNG");
         if (decoded.isNull() || decoded.width() != size.width || decoded.height() != size.height)

@@ -266,10 +266,7 @@ void TJpegGraphic::SaveToStream(QIODevice& stream) const
     std::vector<uint8_t> lut;
     if (grey) {
         const auto& palette = raster.Palette();
-        bool ramp = palette.size() >= 256;
-        for (size_t i = 0; ramp && i < 256; ++i)
-            ramp = (palette[i] & 0xFFFFFF) == (qRgb(int(i), int(i), int(i)) & 0xFFFFFF);
-        if (!ramp) {
+        if (!IsGreyPalette(palette, 256)) {
             lut.resize(256, 0);
             for (size_t i = 0; i < std::min<size_t>(256, palette.size()); ++i)
                 lut[i] = uint8_t(qGray(palette[i]));

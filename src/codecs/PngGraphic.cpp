@@ -246,17 +246,6 @@ bool WriteEnd(Writer* w)
     return true;
 }
 
-bool IsRamp(const std::vector<QRgb>& palette, int entries)
-{
-    if (int(palette.size()) < entries)
-        return false;
-    const std::vector<QRgb> ramp = GreyPalette(entries);
-    for (int i = 0; i < entries; ++i)
-        if ((palette[size_t(i)] & 0xFFFFFF) != (ramp[size_t(i)] & 0xFFFFFF))
-            return false;
-    return true;
-}
-
 int NearestEntry(const std::vector<QRgb>& palette, int entries, uint32_t rgb)
 {
     const int r = int(rgb >> 16 & 0xFF), g = int(rgb >> 8 & 0xFF), b = int(rgb & 0xFF);
@@ -509,7 +498,7 @@ void TPngGraphic::SaveToStream(QIODevice& stream) const
     case pfGray16:
         h.bitDepth = 4;
         h.colorType = PNG_COLOR_TYPE_GRAY;
-        if (!IsRamp(palette, 16)) {
+        if (!IsGreyPalette(palette, 16)) {
             lut.assign(16, 0);
             for (size_t i = 0; i < std::min<size_t>(16, palette.size()); ++i)
                 lut[i] = uint8_t((qGray(palette[i]) + 8) / 17);
@@ -519,7 +508,7 @@ void TPngGraphic::SaveToStream(QIODevice& stream) const
     case pfGray256:
         h.bitDepth = 8;
         h.colorType = PNG_COLOR_TYPE_GRAY;
-        if (!IsRamp(palette, 256)) {
+        if (!IsGreyPalette(palette, 256)) {
             lut.assign(256, 0);
             for (size_t i = 0; i < std::min<size_t>(256, palette.size()); ++i)
                 lut[i] = uint8_t(qGray(palette[i]));

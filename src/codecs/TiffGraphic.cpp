@@ -651,11 +651,7 @@ void TTiffGraphic::SaveToStream(QIODevice& stream) const
     case pfGray256: {
         const int entries = format == pfGray16 ? 16 : 256;
         bps = format == pfGray16 ? 4 : 8;
-        const std::vector<QRgb> ramp = GreyPalette(entries);
-        bool isRamp = int(palette.size()) >= entries;
-        for (int i = 0; isRamp && i < entries; ++i)
-            isRamp = (palette[size_t(i)] & 0xFFFFFF) == (ramp[size_t(i)] & 0xFFFFFF);
-        if (!isRamp) {
+        if (!IsGreyPalette(palette, entries)) {
             lut.assign(size_t(entries), 0);
             for (size_t i = 0; i < std::min(size_t(entries), palette.size()); ++i)
                 lut[i] = uint8_t(entries == 16 ? (qGray(palette[i]) + 8) / 17 : qGray(palette[i]));

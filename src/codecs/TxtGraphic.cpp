@@ -121,57 +121,23 @@ const TGraphicClass& TTxtGraphic::StaticClass()
 void TTxtGraphic::Assign(const TGraphic* source)
 {
     if (!source) {
-        raster_ = Raster();
+        SetBitmap(Raster());
         Changed();
         return;
     }
     if (auto* bitmap = dynamic_cast<const TBitmap*>(source)) {
-        raster_ = bitmap->Bitmap();
+        SetBitmap(bitmap->Bitmap());
         Changed();
         return;
     }
     if (auto* text = dynamic_cast<const TTxtGraphic*>(source)) {
         if (text != this) {
-            raster_ = text->raster_;
+            CopyRaster(*text);
             Changed();
         }
         return;
     }
-    Raster painted(source->Width(), source->Height(), 24);
-    if (!painted.IsEmpty()) {
-        QImage canvasImage = painted.Image();
-        QPainter painter(&canvasImage);
-        source->Draw(painter, QRect(0, 0, source->Width(), source->Height()));
-    }
-    raster_ = std::move(painted);
-}
-
-void TTxtGraphic::AssignTo(TGraphic& target) const
-{
-    const TBitmap bitmap(raster_);
-    target.Assign(&bitmap);
-}
-
-void TTxtGraphic::Draw(QPainter& canvas, const QRect& rect) const
-{
-    if (!raster_.IsEmpty())
-        canvas.drawImage(rect, raster_.ToImage());
-}
-
-void TTxtGraphic::SetWidth(int width)
-{
-    if (width != width_) {
-        width_ = width;
-        Changed();
-    }
-}
-
-void TTxtGraphic::SetHeight(int height)
-{
-    if (height != height_) {
-        height_ = height;
-        Changed();
-    }
+    SetBitmap(DrawnRaster(*source));
 }
 
 void TTxtGraphic::LoadFromStream(QIODevice& stream)
@@ -188,12 +154,12 @@ void TTxtGraphic::LoadFromStream(QIODevice& stream)
     // too short for the picture is read through to its error without allocating the raster.
     const bool fits = uint64_t(in.Remaining()) + 1 >= uint64_t(width) * uint64_t(height) * 6;
     if (fits)
-        raster_ = Raster(width, height, 24);
+        SetBitmap(Raster(width, height, 24));
 
     Progress(ProgressStage::Starting, 0, QRect(0, 0, width, 1));
     static const char kTags[3] = {'R', 'G', 'B'};
     for (int y = 0; y < height; ++y) {
-        uint8_t* row = fits ? raster_.ScanLine(y) : nullptr;
+        uint8_t* row = fits ? MutableBitmap().ScanLine(y) : nullptr;
         for (int channel = 0; channel < 3; ++channel) {
             if (in.Peek() != kTags[channel])
                 throw EInvalidGraphic(QStringLiteral("Invalid tag"));
@@ -210,15 +176,14 @@ void TTxtGraphic::LoadFromStream(QIODevice& stream)
     if (!fits)
         RaiseFormatError(kPtf);  // not reached: short text fails inside the rows
     Progress(ProgressStage::Ending, 100);
-    width_ = width;
-    height_ = height;
+    SetStoredSize(width, height);
     empty_ = false;
     Changed();
 }
 
 void TTxtGraphic::SaveToStream(QIODevice& stream) const
 {
-    const Raster raster = TrueColorCopy(raster_);
+    const Raster raster = TrueColorCopy(Bitmap());
     WriteAll(stream, QStringLiteral("PTEXT\r\n%1 %2\r\n").arg(raster.Width()).arg(raster.Height()).toLatin1());
     QByteArray lines;
     for (int y = 0; y < raster.Height(); ++y) {

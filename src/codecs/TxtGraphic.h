@@ -4,14 +4,13 @@
 // decimal values. Written with CR LF line ends and each value right-aligned in four characters;
 // read with values separated by any white space, only the low 8 bits of each counting.
 
-#include "platform/Graphic.h"
-#include "platform/Raster.h"
+#include "codecs/RasterPicture.h"
 
 namespace vantoric {
 
 struct FormatDescriptor;
 
-class TTxtGraphic : public TGraphic {
+class TTxtGraphic : public TRasterPicture {
 public:
     static const TGraphicClass& StaticClass();
     const TGraphicClass& Class() const override { return StaticClass(); }
@@ -20,17 +19,7 @@ public:
     // Any other picture is drawn at (0, 0) at its own size onto a black true-colour raster, without
     // announcing a change; the empty flag is left as it was in every case.
     void Assign(const TGraphic* source) override;
-    // The target takes the raster, as it takes a platform bitmap.
-    void AssignTo(TGraphic& target) const override;
-
-    // Stretches the raster into rect.
-    void Draw(QPainter& canvas, const QRect& rect) const override;
     bool Empty() const override { return empty_; }
-    int Width() const override { return raster_.Width(); }
-    int Height() const override { return raster_.Height(); }
-    // Stored and announced as a change; the raster keeps its size.
-    void SetWidth(int width) override;
-    void SetHeight(int height) override;
 
     // Throws EInvalidGraphic with the PTF format error for a first line other than "PTEXT" or a size
     // past the pixel limit, EInvalidGraphic "Invalid tag" for a row line without its letter, and
@@ -40,13 +29,10 @@ public:
     // Writes the raster as true colour (palette and 32-bit rasters are converted on the way).
     void SaveToStream(QIODevice& stream) const override;
 
-    Raster& Bitmap() { return raster_; }
-    const Raster& Bitmap() const { return raster_; }
+    Raster& Bitmap() { return MutableBitmap(); }
+    const Raster& Bitmap() const { return TRasterPicture::Bitmap(); }
 
 private:
-    Raster raster_;
-    int width_ = 0;
-    int height_ = 0;
     bool empty_ = true;
 };
 

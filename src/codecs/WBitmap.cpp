@@ -73,13 +73,7 @@ void TWBitmap::Assign(const TGraphic* source)
         if (other != this)
             CopyRaster(*other);
     } else {
-        Raster canvas(source->Width(), source->Height(), 24);
-        if (!canvas.IsEmpty()) {
-            QImage image = canvas.Image();
-            QPainter painter(&image);
-            source->Draw(painter, QRect(0, 0, source->Width(), source->Height()));
-        }
-        SetBitmap(std::move(canvas));
+        SetBitmap(DrawnRaster(*source));
     }
     Changed();
 }

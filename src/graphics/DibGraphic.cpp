@@ -33,17 +33,6 @@ int PixelFormatBitCount(int pixelFormat)
     return bits[pixelFormat];
 }
 
-static bool IsGreyPalette(const std::vector<QRgb>& palette, int entries)
-{
-    if (int(palette.size()) < entries)
-        return false;
-    const std::vector<QRgb> grey = GreyPalette(entries);
-    for (int i = 0; i < entries; ++i)
-        if ((palette[size_t(i)] & 0xFFFFFF) != (grey[size_t(i)] & 0xFFFFFF))
-            return false;
-    return true;
-}
-
 int PixelFormatOf(const Raster& raster)
 {
     switch (raster.BitCount()) {
@@ -174,13 +163,7 @@ Raster RasterOf(const TGraphic& graphic)
         return bmp->Bitmap();
     if (auto* dib = dynamic_cast<const TDibGraphic*>(&graphic))
         return dib->Bitmap();
-    Raster out(graphic.Width(), graphic.Height(), 24);
-    if (!out.IsEmpty()) {
-        QImage canvasImage = out.Image();
-        QPainter painter(&canvasImage);
-        graphic.Draw(painter, QRect(0, 0, graphic.Width(), graphic.Height()));
-    }
-    return out;
+    return DrawnRaster(graphic);
 }
 
 }  // namespace vantoric

@@ -505,6 +505,17 @@ IconDib ReadIconDib(const uint8_t* data, size_t size, const QString& formatName)
 
 // ---------------------------------------------------------------------------------------------
 
+Raster DrawnRaster(const TGraphic& source)
+{
+    Raster out(source.Width(), source.Height(), 24);
+    if (!out.IsEmpty()) {
+        QImage canvas = out.Image();
+        QPainter painter(&canvas);
+        source.Draw(painter, QRect(0, 0, source.Width(), source.Height()));
+    }
+    return out;
+}
+
 const TGraphicClass& TBitmap::StaticClass()
 {
     return MakeGraphicClass<TBitmap>("TBitmap");
@@ -519,13 +530,7 @@ void TBitmap::Assign(const TGraphic* source)
             return;
         raster_ = bmp->raster_;
     } else {
-        Raster out(source->Width(), source->Height(), 24);
-        if (!out.IsEmpty()) {
-            QImage canvasImage = out.Image();
-            QPainter painter(&canvasImage);
-            source->Draw(painter, QRect(0, 0, source->Width(), source->Height()));
-        }
-        raster_ = std::move(out);
+        raster_ = DrawnRaster(*source);
     }
     Changed();
 }

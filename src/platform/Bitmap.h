@@ -7,6 +7,9 @@
 
 namespace vantoric {
 
+// Any picture drawn at (0, 0) at its own size onto a 24-bit raster that starts black.
+Raster DrawnRaster(const TGraphic& source);
+
 class TBitmap : public TGraphic {
 public:
     TBitmap() = default;

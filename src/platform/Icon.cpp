@@ -17,28 +17,9 @@ namespace {
 
 const QString kIco = QStringLiteral("ICO");
 
-bool IsPng(const ByteView& v)
-{
-    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    return v.Has(0, 8) && std::memcmp(v.Data(), signature, 8) == 0;
-}
-
-// Size of a PNG entry from its IHDR chunk, which must come first.
-DibSize PeekPng(const ByteView& v)
-{
-    v.Require(0, 33);
-    if (std::memcmp(v.Data() + 12, "IHDR", 4) != 0)
-        v.Fail();
-    const uint32_t w = v.U32BE(16);
-    const uint32_t h = v.U32BE(20);
-    if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX)
-        v.Fail();
-    return {int(w), int(h), 32};  // ranked as full colour with alpha
-}
-
 Raster DecodePng(const ByteView& v)
 {
-    const DibSize size = PeekPng(v);
+    const DibSize size = PeekPngEntry(v);
     CheckPixelLimit(size.width, size.height, kIco);
     const QImage decoded = QImage::fromData(v.Data(), int(v.Size()), "PNG");
     if (decoded.isNull())
@@ -115,6 +96,24 @@ Raster DecodeDibEntry(const ByteView& v)
 }
 
 }  // namespace
+
+bool IsPngEntry(const ByteView& v)
+{
+    static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return v.Has(0, 8) && std::memcmp(v.Data(), signature, 8) == 0;
+}
+
+DibSize PeekPngEntry(const ByteView& v)
+{
+    v.Require(0, 33);
+    if (std::memcmp(v.Data() + 12, "IHDR", 4) != 0)
+        v.Fail();
+    const uint32_t w = v.U32BE(16);
+    const uint32_t h = v.U32BE(20);
+    if (w == 0 || h == 0 || w > INT32_MAX || h > INT32_MAX)
+        v.Fail();
+    return {int(w), int(h), 32};
+}
 
 int BestIconEntry(const std::vector<IconEntryInfo>& entries, int size)
 {
@@ -206,12 +205,12 @@ void TIcon::LoadFromStream(QIODevice& stream)
         v.Require(offset, bytes);
         // Read up to the end of the file, so a byte count that is too small does no harm.
         const ByteView image = v.Sub(offset, v.Size() - offset);
-        const DibSize size = IsPng(image) ? PeekPng(image) : PeekIconDib(image.Data(), image.Size(), kIco);
+        const DibSize size = IsPngEntry(image) ? PeekPngEntry(image) : PeekIconDib(image.Data(), image.Size(), kIco);
         infos.push_back({size.width, size.height, size.bitCount});
         images.push_back(image);
     }
     const ByteView& chosen = images[size_t(BestIconEntry(infos, kStandardSize))];
-    Raster image = IsPng(chosen) ? DecodePng(chosen) : DecodeDibEntry(chosen);
+    Raster image = IsPngEntry(chosen) ? DecodePng(chosen) : DecodeDibEntry(chosen);
 
     image_ = std::move(image);
     data_ = data;

@@ -4,12 +4,15 @@
 // decides which pixels show. Drawn onto a black true-colour raster it gives the icon as the
 // platform shows it there.
 
+#include "platform/Bitmap.h"
 #include "platform/Graphic.h"
 #include "platform/Raster.h"
 
 #include <QByteArray>
 
 namespace vantoric {
+
+class ByteView;
 
 class TIcon : public TGraphic {
 public:
@@ -63,5 +66,11 @@ Raster FitIconImage(const Raster& source, int renderMethod);
 // The icon file of that image: one 24-bit image with an all-opaque mask. Throws
 // EInvalidGraphicOperation for an empty raster.
 QByteArray EncodeIconFile(const Raster& source, int renderMethod);
+
+// Icon and cursor entries may hold a PNG instead of a DIB.
+bool IsPngEntry(const ByteView& entry);
+// Size of a PNG entry from its IHDR chunk, which must come first; ranked as full colour with alpha.
+// Fails with the entry's format error when the chunk is missing or a side is 0 or beyond 2^31.
+DibSize PeekPngEntry(const ByteView& entry);
 
 }  // namespace vantoric

@@ -174,6 +174,18 @@ std::vector<QRgb> GreyPalette(int entries)
     return p;
 }
 
+bool IsGreyPalette(const std::vector<QRgb>& palette, int entries)
+{
+    if (int(palette.size()) < entries)
+        return false;
+    for (int i = 0; i < entries; ++i) {
+        const int v = entries > 1 ? i * 255 / (entries - 1) : 0;
+        if ((palette[size_t(i)] & 0xFFFFFF) != (qRgb(v, v, v) & 0xFFFFFF))
+            return false;
+    }
+    return true;
+}
+
 std::vector<QRgb> BlackWhitePalette()
 {
     return {qRgb(0, 0, 0), qRgb(255, 255, 255)};

@@ -74,6 +74,8 @@ private:
 
 // Palettes used throughout the program.
 std::vector<QRgb> GreyPalette(int entries);        // entries evenly spaced from black to white
+// Whether the first `entries` colours of palette are GreyPalette(entries).
+bool IsGreyPalette(const std::vector<QRgb>& palette, int entries);
 std::vector<QRgb> BlackWhitePalette();             // black, white
 
 }  // namespace vantoric

@@ -6,12 +6,12 @@
 #include "platform/Graphic.h"
 #include "platform/Raster.h"
 
+#include "codecs/GraphicTestSupport.h"
 #include "support/CodecTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QImage>
 
 #include <memory>
@@ -21,24 +21,14 @@ namespace vantoric::test {
 template <class T>
 std::unique_ptr<T> Load(const QByteArray& data)
 {
-    auto g = std::make_unique<T>();
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    g->LoadFromStream(buffer);
-    return g;
+    return LoadGraphic<T>(data);
 }
 
 // The message of the error a load raises, or "" when it loads.
 template <class T>
 QString LoadError(const QByteArray& data)
 {
-    try {
-        Load<T>(data);
-        return {};
-    } catch (const Error& e) {
-        return e.message();
-    }
+    return QString::fromStdString(LoadGraphicError<T>(data));
 }
 
 // Every pixel of a raster, opaque.
