@@ -23,7 +23,7 @@ using namespace vantoric::test;
 
 namespace {
 
-const std::string kAniError = "Animated icon image is not valid";
+const QString kAniError = QStringLiteral("Animated icon image is not valid");
 
 QByteArray U32s(std::initializer_list<uint32_t> values)
 {

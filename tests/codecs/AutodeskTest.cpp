@@ -3,7 +3,7 @@
 
 #include "codecs/AutodeskGraphic.h"
 
-#include "codecs/OwnCodecSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -66,13 +66,13 @@ TEST(AutodeskReader, ShortFileKeepsTheRowsItHas)
 {
     // Two and a half rows of four: the rest is index 0.
     const QByteArray data = Cel(4, 4).left(32 + 768 + 10);
-    const auto g = Load<TAutodeskGraphic>(data);
+    const auto g = LoadGraphic<TAutodeskGraphic>(data);
     ASSERT_EQ(g->Height(), 4);
     EXPECT_EQ(g->Bitmap().Index(1, 2), 1);
     EXPECT_EQ(g->Bitmap().Index(2, 2), 0);
     EXPECT_EQ(g->Bitmap().Index(3, 3), 0);
     // Cut inside the palette: the missing entries are black.
-    const auto noRows = Load<TAutodeskGraphic>(Cel(4, 4).left(32 + 6));
+    const auto noRows = LoadGraphic<TAutodeskGraphic>(Cel(4, 4).left(32 + 6));
     EXPECT_EQ(noRows->Bitmap().Palette()[1], qRgb(0, 252, 0));
     EXPECT_EQ(noRows->Bitmap().Palette()[2], qRgb(0, 0, 0));
 }
@@ -95,5 +95,5 @@ TEST(AutodeskReader, ContentTest)
         {"width 0", Cel(0, 4), error},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LoadError<TAutodeskGraphic>(c.data), c.error) << c.name;
+        EXPECT_EQ(LoadGraphicError<TAutodeskGraphic>(c.data), c.error) << c.name;
 }

@@ -17,7 +17,7 @@ using namespace vantoric::test;
 
 namespace {
 
-const std::string kCurError = "Cannot load image. Invalid or unexpected CUR image format.";
+const QString kCurError = QStringLiteral("Cannot load image. Invalid or unexpected CUR image format.");
 
 QString Dir()
 {
@@ -141,8 +141,8 @@ TEST(Cursor, RefusesWhatIsNoCursor)
         EXPECT_EQ(LoadGraphicError<TCursorGraphic>(c.data), kCurError);
     }
     // A size past the pixel limit is refused before anything is allocated.
-    const std::string huge = LoadGraphicError<TCursorGraphic>(patched(22 + 4, QByteArray("\x00\x00\x01\x00\x00\x00\x02\x00", 8)));
-    EXPECT_NE(huge.find("CUR"), std::string::npos) << huge;
+    const QString huge = LoadGraphicError<TCursorGraphic>(patched(22 + 4, QByteArray("\x00\x00\x01\x00\x00\x00\x02\x00", 8)));
+    EXPECT_TRUE(huge.contains("CUR")) << huge.toStdString();
     EXPECT_FALSE(LoadGraphic<TCursorGraphic>(good)->Empty());
 }
 

@@ -2,9 +2,8 @@
 // Cursor files for the cursor and animated cursor tests: written by ImageMagick or built byte by
 // byte, and what a cursor looks like drawn onto white.
 
-#include "codecs/GraphicTestSupport.h"
+#include "support/GraphicTestSupport.h"
 #include "platform/Bytes.h"
-#include "support/CodecTestSupport.h"
 
 #include <QImage>
 
@@ -47,11 +46,6 @@ inline QImage Sampled(const QImage& picture, int width, int height)
         for (int x = 0; x < width; ++x)
             out.setPixel(x, y, picture.pixel(x * picture.width() / width, y * picture.height() / height));
     return out;
-}
-
-inline QImage ImageOf(const Raster& raster)
-{
-    return raster.ToImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 struct MaskedPixel {

@@ -6,7 +6,7 @@
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
 
-#include "codecs/OwnCodecSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <QFile>
 
@@ -109,14 +109,14 @@ TEST(DrHaloReader, DataEndingInsideARow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto g = Load<TCUTGraphic>(c.data);
+        const auto g = LoadGraphic<TCUTGraphic>(c.data);
         EXPECT_EQ(g->Height(), c.height);
         EXPECT_EQ(Indices(g->Bitmap(), 1), QList<int>({2, 2, 2, 2}));
     }
     const QString error = QStringLiteral("Cannot load image. Invalid or unexpected CUT image format.");
-    EXPECT_EQ(LoadError<TCUTGraphic>(Picture(4, 3, {}) + QByteArray::fromHex("0300 8201")), error);
-    EXPECT_EQ(LoadError<TCUTGraphic>(U16(4)), error);
-    EXPECT_EQ(LoadError<TCUTGraphic>(Picture(0, 3, {rows})), error);
+    EXPECT_EQ(LoadGraphicError<TCUTGraphic>(Picture(4, 3, {}) + QByteArray::fromHex("0300 8201")), error);
+    EXPECT_EQ(LoadGraphicError<TCUTGraphic>(U16(4)), error);
+    EXPECT_EQ(LoadGraphicError<TCUTGraphic>(Picture(0, 3, {rows})), error);
 }
 
 TEST(DrHaloReader, TakesThePaletteFileBesideThePicture)
@@ -142,7 +142,7 @@ TEST(DrHaloReader, TakesThePaletteFileBesideThePicture)
     TCUTGraphic fromFile;
     fromFile.LoadFromFile(upper);
     EXPECT_EQ(fromFile.Bitmap().Pixel(1, 0), qRgb(5, 10, 250));
-    const auto fromStream = Load<TCUTGraphic>(data);
+    const auto fromStream = LoadGraphic<TCUTGraphic>(data);
     EXPECT_EQ(fromStream->Bitmap().Pixel(1, 0), qRgb(5, 5, 5));
 
     // Dr. Halo files are known by their extension alone.

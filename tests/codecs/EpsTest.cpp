@@ -9,7 +9,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ using namespace vantoric::test;
 
 namespace {
 
-const std::string kEpsError = "Cannot load image. Invalid or unexpected EPS image format.";
-const std::string kTifError = "Cannot load image. Invalid or unexpected TIF image format.";
+const QString kEpsError = QStringLiteral("Cannot load image. Invalid or unexpected EPS image format.");
+const QString kTifError = QStringLiteral("Cannot load image. Invalid or unexpected TIF image format.");
 
 const QByteArray kPostScript =
     "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 23 17\n%%EndComments\n"
@@ -69,9 +69,9 @@ TEST(EpsPreview, ShowsTheTiffPreviewAsTheTiffReaderReadsIt)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto tiff = LoadCodec<TTiffGraphic>(c.tiff);
+        const auto tiff = LoadGraphic<TTiffGraphic>(c.tiff);
         for (uint32_t offset : {1000u, uint32_t(30 + kPostScript.size())}) {
-            const auto eps = LoadCodec<TEPSGraphic>(Eps(c.tiff, offset));
+            const auto eps = LoadGraphic<TEPSGraphic>(Eps(c.tiff, offset));
             EXPECT_EQ(eps->PixelFormat(), tiff->PixelFormat());
             EXPECT_TRUE(eps->Bitmap() == tiff->Bitmap()) << "offset " << offset;
         }
@@ -85,7 +85,7 @@ TEST(EpsPreview, RefusesFilesWithoutAReadablePreview)
     const struct {
         const char* name;
         QByteArray data;
-        std::string message;
+        QString message;
     } cases[] = {
         {"PostScript only", kPostScript, kEpsError},
         {"header cut short", good.left(29), kEpsError},
@@ -97,7 +97,7 @@ TEST(EpsPreview, RefusesFilesWithoutAReadablePreview)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LoadCodecError<TEPSGraphic>(c.data), c.message);
+        EXPECT_EQ(LoadGraphicError<TEPSGraphic>(c.data), c.message);
     }
 }
 
@@ -115,5 +115,5 @@ TEST(EpsPreview, LoadsThroughTheFormatTableAndSavesAPlainTiff)
     EXPECT_EQ(eps.Height(), 17);
     const QByteArray saved = SaveCodec(eps);
     ASSERT_TRUE(saved.startsWith("II*") || saved.startsWith("MM"));
-    EXPECT_TRUE(LoadCodec<TTiffGraphic>(saved)->Bitmap() == eps.Bitmap());
+    EXPECT_TRUE(LoadGraphic<TTiffGraphic>(saved)->Bitmap() == eps.Bitmap());
 }

@@ -3,7 +3,7 @@
 
 #include "codecs/ImgImage.h"
 
-#include "codecs/OwnCodecSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +96,7 @@ TEST(GemImgReader, Records)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto g = Load<TImgImage>(c.data);
+        const auto g = LoadGraphic<TImgImage>(c.data);
         EXPECT_EQ(Rows(g->Bitmap()), c.rows);
         EXPECT_EQ(SaveCodec(*g), c.data);
     }
@@ -108,7 +108,7 @@ TEST(GemImgReader, CutFileKeepsItsCompleteRows)
     for (int i = 0; i < 10; ++i)
         data += QByteArray::fromHex("8002 0ff0");
     data += QByteArray::fromHex("8002 0f");  // row 10 ends early
-    const auto g = Load<TImgImage>(data);
+    const auto g = LoadGraphic<TImgImage>(data);
     EXPECT_EQ(g->Width(), 16);
     EXPECT_EQ(g->Height(), 10);
     EXPECT_EQ(Rows(g->Bitmap()).last(), "....########....");
@@ -134,6 +134,6 @@ TEST(GemImgReader, Errors)
         {"no pixels", Header(0, 4)},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LoadError<TImgImage>(c.data), corrupted) << c.name;
-    EXPECT_EQ(QString::fromStdString(SaveCodecError(TImgImage())), QStringLiteral("Data buffer is empty"));
+        EXPECT_EQ(LoadGraphicError<TImgImage>(c.data), corrupted) << c.name;
+    EXPECT_EQ(SaveCodecError(TImgImage()), QStringLiteral("Data buffer is empty"));
 }

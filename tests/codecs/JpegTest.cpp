@@ -2,7 +2,7 @@
 #include "convert/Writers.h"
 #include "platform/Limits.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +108,7 @@ TEST_F(JpegTest, DecodesExactlyAsDjpeg)
     for (const QStringList& options : cases) {
         SCOPED_TRACE(options.join(u' ').toStdString());
         const QByteArray jpeg = Cjpeg(options);
-        const auto g = LoadCodec<TJpegGraphic>(jpeg);
+        const auto g = LoadGraphic<TJpegGraphic>(jpeg);
         EXPECT_EQ(g->PixelFormat(), options.contains("-grayscale") ? pfGray256 : pfTrueColor);
         EXPECT_EQ(g->LoadWarnings(), 0);
         EXPECT_TRUE(SamePixels(Djpeg(jpeg), PixelsOf(*g)));
@@ -136,7 +136,7 @@ TEST_F(JpegTest, ResolutionComesFromTheJfifDensity)
         jpeg[15] = char(c.x);
         jpeg[16] = char(c.y >> 8);
         jpeg[17] = char(c.y);
-        const auto g = LoadCodec<TJpegGraphic>(jpeg);
+        const auto g = LoadGraphic<TJpegGraphic>(jpeg);
         EXPECT_EQ(g->XDpi(), c.xDpi);
         EXPECT_EQ(g->YDpi(), c.yDpi);
     }
@@ -148,7 +148,7 @@ TEST_F(JpegTest, CmykFailsWithTheSampleCount)
     RunTool(QStringLiteral("convert"), {Path("source.ppm"), "-colorspace", "CMYK", Path("cmyk.jpg")});
     const QByteArray cmyk = ReadFile(Path("cmyk.jpg"));
     ASSERT_EQ(FrameComponents(cmyk), 4);
-    EXPECT_EQ(LoadCodecError<TJpegGraphic>(cmyk), "Invalid number of samples, 4");
+    EXPECT_EQ(LoadGraphicError<TJpegGraphic>(cmyk), "Invalid number of samples, 4");
 }
 
 TEST_F(JpegTest, BadDataGivesTheFormatMessage)
@@ -168,7 +168,7 @@ TEST_F(JpegTest, BadDataGivesTheFormatMessage)
     const struct {
         const char* name;
         QByteArray data;
-        std::string error;
+        QString error;
     } cases[] = {
         {"empty", {}, kFormatError},
         {"garbage", QByteArray(500, '\x33'), kFormatError},
@@ -179,7 +179,7 @@ TEST_F(JpegTest, BadDataGivesTheFormatMessage)
          "Cannot load image. The JPG picture is 60000 x 60000 pixels, more than the limit of 1 megapixels."},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(LoadCodecError<TJpegGraphic>(c.data), c.error) << c.name;
+        EXPECT_EQ(LoadGraphicError<TJpegGraphic>(c.data), c.error) << c.name;
     SetMaxPixels(0);
 }
 
@@ -188,7 +188,7 @@ TEST_F(JpegTest, TruncatedScanLoadsWhatTheDecoderRecovers)
     for (const QStringList& options : {QStringList{}, QStringList{"-progressive"}}) {
         const QByteArray good = Cjpeg(options, ColourfulPpm(64, 48));
         const QByteArray cut = good.left(good.size() * 2 / 3);
-        const auto g = LoadCodec<TJpegGraphic>(cut);
+        const auto g = LoadGraphic<TJpegGraphic>(cut);
         EXPECT_GT(g->LoadWarnings(), 0);
         EXPECT_EQ(g->Width(), 64);
         EXPECT_TRUE(SamePixels(Djpeg(cut), PixelsOf(*g)));
@@ -233,7 +233,7 @@ TEST_F(JpegTest, WritesGreyAndTrueColourThatOtherToolsRead)
         EXPECT_EQ(jpeg.mid(13, 5), QByteArray::fromHex("01012c0096"));
 
         const QImage seen = Djpeg(jpeg);
-        const auto back = LoadCodec<TJpegGraphic>(jpeg);
+        const auto back = LoadGraphic<TJpegGraphic>(jpeg);
         EXPECT_EQ(back->PixelFormat(), format);
         EXPECT_EQ(back->XDpi(), 300);
         EXPECT_EQ(back->YDpi(), 150);
@@ -263,7 +263,7 @@ TEST_F(JpegTest, QualityProgressiveAndHuffmanOptionsReachTheFile)
     const QByteArray optimised = SaveCodec(*g);
     EXPECT_TRUE(HasMarker(optimised, 0xC0));
     EXPECT_LT(optimised.size(), standard.size());
-    EXPECT_TRUE(SamePixels(PixelsOf(*LoadCodec<TJpegGraphic>(standard)), PixelsOf(*LoadCodec<TJpegGraphic>(optimised))))
+    EXPECT_TRUE(SamePixels(PixelsOf(*LoadGraphic<TJpegGraphic>(standard)), PixelsOf(*LoadGraphic<TJpegGraphic>(optimised))))
         << "only the entropy coding differs";
 }
 

@@ -3,7 +3,7 @@
 
 #include "codecs/MacImage.h"
 
-#include "codecs/OwnCodecSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -78,22 +78,22 @@ TEST(MacPaintReader, ReadsWhatNetpbmWritesAndSavesItBack)
 TEST(MacPaintReader, PackingAndLengths)
 {
     const QByteArray white = WhiteFile();
-    auto plain = Load<TMACImage>(white);
+    auto plain = LoadGraphic<TMACImage>(white);
     EXPECT_TRUE(AllWhite(plain->Bitmap()));
     EXPECT_EQ(plain->Height(), 720);
-    auto withHeader = Load<TMACImage>(MacBinary() + white);
+    auto withHeader = LoadGraphic<TMACImage>(MacBinary() + white);
     EXPECT_TRUE(SamePixels(ImageOf(plain->Bitmap()), ImageOf(withHeader->Bitmap())));
 
     // Cut after 100 rows, or in the middle of row 100's literal run: 100 rows.
     for (const QByteArray& cut : {WhiteFile(100), WhiteFile(100) + QByteArray::fromHex("05ffff")}) {
-        const auto g = Load<TMACImage>(cut);
+        const auto g = LoadGraphic<TMACImage>(cut);
         EXPECT_EQ(g->Width(), 576);
         EXPECT_EQ(g->Height(), 100);
         EXPECT_TRUE(AllWhite(g->Bitmap()));
         EXPECT_EQ(SaveCodec(*g), cut);
     }
     // Shorter than the header: a loaded picture of no rows.
-    const auto none = Load<TMACImage>(QByteArray(100, '\0'));
+    const auto none = LoadGraphic<TMACImage>(QByteArray(100, '\0'));
     EXPECT_FALSE(none->Empty());
     EXPECT_EQ(none->Height(), 0);
 
@@ -104,7 +104,7 @@ TEST(MacPaintReader, PackingAndLengths)
     data += QByteArray::fromHex("80 02 f0 0f aa bc ff");
     data += QByteArray::fromHex("7f") + QByteArray(72, '\xFF') + QByteArray(56, '\x0F');
     data += QByteArray::fromHex("b9 00");
-    const auto g = Load<TMACImage>(data);
+    const auto g = LoadGraphic<TMACImage>(data);
     ASSERT_EQ(g->Height(), 3);
     const Raster& r = g->Bitmap();
     const QRgb black = qRgb(0, 0, 0), white_ = qRgb(255, 255, 255);
@@ -121,8 +121,8 @@ TEST(MacPaintReader, PackingAndLengths)
 
 TEST(MacPaintReader, Errors)
 {
-    EXPECT_EQ(LoadError<TMACImage>(MacBinary() + QByteArray(600 - 128, '\0')), QStringLiteral("File is corrupted"));
-    EXPECT_EQ(QString::fromStdString(SaveCodecError(TMACImage())), QStringLiteral("Data buffer is empty"));
+    EXPECT_EQ(LoadGraphicError<TMACImage>(MacBinary() + QByteArray(600 - 128, '\0')), QStringLiteral("File is corrupted"));
+    EXPECT_EQ(SaveCodecError(TMACImage()), QStringLiteral("Data buffer is empty"));
     // A failed load leaves the picture as it was.
     TMACImage g;
     QBuffer good;

@@ -6,7 +6,7 @@
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
 
-#include "codecs/OwnCodecSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,7 @@ TEST(NetpbmReader, HeaderAndSampleRules)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<TPPMGraphic> g;
-        ASSERT_NO_THROW(g = Load<TPPMGraphic>(c.data));
+        ASSERT_NO_THROW(g = LoadGraphic<TPPMGraphic>(c.data));
         ASSERT_EQ(QSize(g->Width(), g->Height()), c.size);
         for (size_t x = 0; x < c.firstPixels.size(); ++x)
             EXPECT_EQ(g->Bitmap().Pixel(int(x), 0), c.firstPixels[x]) << x;
@@ -123,10 +123,10 @@ TEST(NetpbmReader, Errors)
         {"zero width", "P5\n0 1\n255\nabcdef", QStringLiteral("Cannot load image. Invalid or unexpected PPM image format.")},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LoadError<TPPMGraphic>(c.data), c.error) << c.name;
+        EXPECT_EQ(LoadGraphicError<TPPMGraphic>(c.data), c.error) << c.name;
     // A huge size is refused before anything is allocated.
-    EXPECT_TRUE(LoadError<TPPMGraphic>("P5\n99999999999999999999 99999\n255\n").contains("limit"));
-    EXPECT_EQ(LoadError<TPPMGraphic>("P5\n15000 15000\n255\nabcdef"), kStreamError);
+    EXPECT_TRUE(LoadGraphicError<TPPMGraphic>("P5\n99999999999999999999 99999\n255\n").contains("limit"));
+    EXPECT_EQ(LoadGraphicError<TPPMGraphic>("P5\n15000 15000\n255\nabcdef"), kStreamError);
 }
 
 TEST(NetpbmReader, ContentWinsOverTheExtension)

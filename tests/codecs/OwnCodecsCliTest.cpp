@@ -1,7 +1,7 @@
 // vantoric-cli over the formats of the own raster codecs: each extension reaches its class, and what
 // it loads renders to another format.
 
-#include "codecs/OwnCodecSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "codecs/PcdImage.h"
 #include "graphics/Services.h"
 
-#include "codecs/OwnCodecSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ std::unique_ptr<TPCDImage> LoadAt(int photoSize, const QByteArray& data)
     THeadlessServices services;
     services.PhotoSize = photoSize;
     const TInstallServices installed(services);
-    return Load<TPCDImage>(data);
+    return LoadGraphic<TPCDImage>(data);
 }
 
 QString Dir()

@@ -6,7 +6,7 @@
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -85,12 +85,12 @@ void ExpectSameRaster(const TDibGraphic& a, const TDibGraphic& b)
 
 std::unique_ptr<TPcxGraphic> LoadPcx(const QByteArray& bytes)
 {
-    return LoadCodec<TPcxGraphic>(bytes);
+    return LoadGraphic<TPcxGraphic>(bytes);
 }
 
 QString LoadError(const QByteArray& bytes)
 {
-    return QString::fromStdString(LoadCodecError<TPcxGraphic>(bytes));
+    return LoadGraphicError<TPcxGraphic>(bytes);
 }
 
 QByteArray Header(int bits, int planes, int width, int height, int bytesPerLine, int encoding = 1)

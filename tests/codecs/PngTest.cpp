@@ -1,7 +1,7 @@
 #include "codecs/PngGraphic.h"
 #include "platform/Limits.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -147,7 +147,7 @@ TEST_F(PngTest, ReadsEveryBitDepthAndColourTypeAsImageMagickDoes)
         ASSERT_EQ(file[24], c.depth);
         ASSERT_EQ(file[25], c.colourType);
 
-        const auto g = LoadCodecFile<TPngGraphic>(path);
+        const auto g = LoadGraphicFile<TPngGraphic>(path);
         EXPECT_EQ(g->PixelFormat(), c.pixelFormat);
         EXPECT_EQ(g->HasAlpha(), c.alpha);
         EXPECT_TRUE(SamePixels(DecodeWithImageMagick(path), PixelsOf(*g), c.tolerance));
@@ -168,7 +168,7 @@ TEST_F(PngTest, ResolutionComesFromPhysInPixelsPerMetre)
     for (const Case& c : cases) {
         const QString out = Path("res.png");
         RunTool(QStringLiteral("convert"), QStringList{Path("res.ppm")} + c.options + QStringList{out});
-        const auto g = LoadCodecFile<TPngGraphic>(out);
+        const auto g = LoadGraphicFile<TPngGraphic>(out);
         EXPECT_EQ(g->XDpi(), c.dpi) << c.options.join(u' ').toStdString();
         EXPECT_EQ(g->YDpi(), c.dpi);
     }
@@ -185,11 +185,11 @@ TEST_F(PngTest, BadDataGivesTheFormatMessage)
     QByteArray huge = good;
     qToBigEndian<quint32>(0x7FFFFFFF, huge.data() + 16);  // width far past any limit
     FixCrc(huge, 12);
-    const std::string format = "Cannot load image. Invalid or unexpected PNG image format.";
+    const QString format = QStringLiteral("Cannot load image. Invalid or unexpected PNG image format.");
     const struct {
         const char* name;
         QByteArray data;
-        std::string error;
+        QString error;
     } cases[] = {
         {"empty", {}, format},
         {"garbage", QByteArray(300, '\x5A'), format},
@@ -202,10 +202,10 @@ TEST_F(PngTest, BadDataGivesTheFormatMessage)
     };
     SetMaxPixels(1000000);
     for (const auto& c : cases)
-        EXPECT_EQ(LoadCodecError<TPngGraphic>(c.data), c.error) << c.name;
+        EXPECT_EQ(LoadGraphicError<TPngGraphic>(c.data), c.error) << c.name;
     SetMaxPixels(0);
     // Reading stops after the last row: a file that lost only its end chunk still loads.
-    EXPECT_EQ(LoadCodecError<TPngGraphic>(good.left(iend - 4)), "");
+    EXPECT_EQ(LoadGraphicError<TPngGraphic>(good.left(iend - 4)), "");
 }
 
 TEST_F(PngTest, ReportsProgressWhileDecoding)
@@ -282,7 +282,7 @@ TEST_F(PngTest, WritesEveryPixelFormatWithTheWritersOwnValues)
         const QString path = Path(QStringLiteral("written%1.png").arg(c.pixelFormat));
         WriteFile(path, png);
         EXPECT_TRUE(SamePixels(PixelsOf(*g), DecodeWithImageMagick(path)));
-        const auto back = LoadCodec<TPngGraphic>(png);
+        const auto back = LoadGraphic<TPngGraphic>(png);
         EXPECT_EQ(back->PixelFormat(), c.pixelFormat);
         EXPECT_TRUE(SamePixels(PixelsOf(*g), PixelsOf(*back)));
     }
@@ -310,7 +310,7 @@ TEST_F(PngTest, WriterOptionsReachTheFile)
     EXPECT_EQ(ChunkData(png, "gAMA"), QByteArray::fromHex("000186a0"));  // 1.0
     // 300 / 0.0254 = 11811.02, 150 / 0.0254 = 5905.51; unit 1 is the metre.
     EXPECT_EQ(ChunkData(png, "pHYs"), QByteArray::fromHex("00002e23" "00001712" "01"));
-    const auto back = LoadCodec<TPngGraphic>(png);
+    const auto back = LoadGraphic<TPngGraphic>(png);
     EXPECT_EQ(back->XDpi(), 300);
     EXPECT_EQ(back->YDpi(), 150);
 }
@@ -396,7 +396,7 @@ TEST_F(PngTest, GreyPalettesThatAreNotTheRampAreWrittenAsTheirGreys)
     auto grey = Picture(pfGray256);
     std::reverse(grey->Bitmap().Palette().begin(), grey->Bitmap().Palette().end());
     for (TPngGraphic* g : {bw.get(), grey.get()}) {
-        const auto back = LoadCodec<TPngGraphic>(SaveCodec(*g));
+        const auto back = LoadGraphic<TPngGraphic>(SaveCodec(*g));
         EXPECT_EQ(back->PixelFormat(), g->PixelFormat());
         EXPECT_TRUE(SamePixels(PixelsOf(*g), PixelsOf(*back)));
     }

@@ -4,7 +4,7 @@
 #include "codecs/PsdGraphic.h"
 #include "platform/Errors.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ using namespace vantoric::test;
 
 namespace {
 
-const std::string kPsdError = "Cannot load image. Invalid or unexpected PSD image format.";
+const QString kPsdError = QStringLiteral("Cannot load image. Invalid or unexpected PSD image format.");
 
 QString Dir()
 {
@@ -198,7 +198,7 @@ TEST(PsdReader, LabBitmapAndFloatDocuments)
         EXPECT_EQ(g.PixelFormat(), c.pixelFormat);
         EXPECT_TRUE(SamePixels(ImageMagickSrgb(file), PixelsOf(g), c.tolerance));
     }
-    const auto g = LoadCodec<TPSDGraphic>(grey32);
+    const auto g = LoadGraphic<TPSDGraphic>(grey32);
     EXPECT_EQ(g->Bitmap().Pixel(1, 0), qRgb(128, 128, 128));
     EXPECT_EQ(g->Bitmap().Pixel(2, 0), qRgb(255, 255, 255));
 }
@@ -243,6 +243,6 @@ TEST(PsdReader, DamagedFilesAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(LoadCodecError<TPSDGraphic>(c.data), kPsdError);
+        EXPECT_EQ(LoadGraphicError<TPSDGraphic>(c.data), kPsdError);
     }
 }

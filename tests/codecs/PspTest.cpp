@@ -8,7 +8,7 @@
 #include "graphics/PictureEx.h"
 #include "platform/Errors.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ using namespace vantoric::test;
 
 namespace {
 
-const std::string kPspError = "Cannot load image. Invalid or unexpected PSP image format.";
+const QString kPspError = QStringLiteral("Cannot load image. Invalid or unexpected PSP image format.");
 
 enum { kNone = 0, kRle = 1, kZlib = 2 };
 
@@ -271,7 +271,7 @@ TEST(PspReader, CompositeImageInEveryCompression)
 {
     for (int compression : {kNone, kRle, kZlib}) {
         SCOPED_TRACE(compression);
-        const auto g = LoadCodec<TPSPGraphic>(CompositeFile(compression));
+        const auto g = LoadGraphic<TPSPGraphic>(CompositeFile(compression));
         EXPECT_EQ(g->PixelFormat(), pfTrueColor);
         EXPECT_FALSE(g->HasAlpha());
         EXPECT_TRUE(SamePixels(Expected(kW, kH, Colour), PixelsOf(*g)));
@@ -296,7 +296,7 @@ TEST(PspReader, LayersAreMergedWithoutAComposite)
                         2, 4);
             const QByteArray hidden = p.Layer({0, 0, kW, kH}, 255, false,
                                               RgbChannels(p, 0, kW, kH, compression, [](int, int) { return qRgb(9, 9, 9); }), 1, 3);
-            const auto g = LoadCodec<TPSPGraphic>(p.File(p.Attributes(kW, kH, compression, 24) + p.Block(3, background + top + hidden)));
+            const auto g = LoadGraphic<TPSPGraphic>(p.File(p.Attributes(kW, kH, compression, 24) + p.Block(3, background + top + hidden)));
             const QImage expected = Expected(kW, kH, [&](int x, int y) {
                 const QRgb under = Colour(x, y);
                 if (!part.contains(x, y))
@@ -317,7 +317,7 @@ TEST(PspReader, TransparencyPalettesAndGreys)
     // A layer smaller than the canvas leaves the rest transparent.
     const QRect part(1, 1, 4, 2);
     const QByteArray small = p.Layer(part, 255, true, RgbChannels(p, 0, part.width(), part.height(), kRle), 1, 3);
-    const auto transparent = LoadCodec<TPSPGraphic>(p.File(p.Attributes(6, 4, kRle, 24) + p.Block(3, small)));
+    const auto transparent = LoadGraphic<TPSPGraphic>(p.File(p.Attributes(6, 4, kRle, 24) + p.Block(3, small)));
     ASSERT_TRUE(transparent->HasAlpha());
     EXPECT_TRUE(SamePixels(Expected(6, 4, [&](int x, int y) {
                                return part.contains(x, y) ? Colour(x - 1, y - 1) : qRgba(0, 0, 0, 0);
@@ -326,7 +326,7 @@ TEST(PspReader, TransparencyPalettesAndGreys)
 
     // Only a hidden layer: nothing shows.
     const QByteArray hidden = p.Layer({0, 0, 6, 4}, 255, false, RgbChannels(p, 0, 6, 4, kNone), 1, 3);
-    const auto empty = LoadCodec<TPSPGraphic>(p.File(p.Attributes(6, 4, kNone, 24) + p.Block(3, hidden)));
+    const auto empty = LoadGraphic<TPSPGraphic>(p.File(p.Attributes(6, 4, kNone, 24) + p.Block(3, hidden)));
     EXPECT_TRUE(SamePixels(Expected(6, 4, [](int, int) { return qRgba(0, 0, 0, 0); }), PixelsOf(*empty)));
 
     // 4-bit palette samples, rows padded to 4 bytes as stored uncompressed.
@@ -335,13 +335,13 @@ TEST(PspReader, TransparencyPalettesAndGreys)
     for (int y = 0; y < 2; ++y)
         packed += QByteArray::fromHex(y ? "3210 3000" : "0123 0000");  // 5 samples, 3 bytes, padded to 4
     const QByteArray indexed = p.Layer({0, 0, 5, 2}, 255, true, p.Channel(0, 0, packed, kNone), 1, 1);
-    const auto four = LoadCodec<TPSPGraphic>(p.File(p.Attributes(5, 2, kNone, 4) + p.Palette(palette) + p.Block(3, indexed)));
+    const auto four = LoadGraphic<TPSPGraphic>(p.File(p.Attributes(5, 2, kNone, 4) + p.Palette(palette) + p.Block(3, indexed)));
     const int indices[2][5] = {{0, 1, 2, 3, 0}, {3, 2, 1, 0, 3}};
     EXPECT_TRUE(SamePixels(Expected(5, 2, [&](int x, int y) { return palette[size_t(indices[y][x])]; }), PixelsOf(*four)));
 
     // Greyscale: 256 greys.
     const QByteArray greyLayer = p.Layer({0, 0, 7, 3}, 255, true, p.Channel(0, 0, Plane(7, 3, [](int x, int y) { return x * 30 + y; }), kZlib), 1, 1);
-    const auto grey = LoadCodec<TPSPGraphic>(p.File(p.Attributes(7, 3, kZlib, 8, true) + p.Block(3, greyLayer)));
+    const auto grey = LoadGraphic<TPSPGraphic>(p.File(p.Attributes(7, 3, kZlib, 8, true) + p.Block(3, greyLayer)));
     EXPECT_EQ(grey->PixelFormat(), pfGray256);
     EXPECT_EQ(grey->Bitmap().Pixel(4, 2), qRgb(122, 122, 122));
 }
@@ -400,6 +400,6 @@ TEST(PspReader, DamagedFilesAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(LoadCodecError<TPSPGraphic>(c.data), kPspError);
+        EXPECT_EQ(LoadGraphicError<TPSPGraphic>(c.data), kPspError);
     }
 }

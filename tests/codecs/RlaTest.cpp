@@ -8,7 +8,7 @@
 #include "graphics/PictureEx.h"
 #include "platform/Errors.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ using namespace vantoric::test;
 
 namespace {
 
-const std::string kRlaError = "Cannot load image. Invalid or unexpected RLA image format.";
+const QString kRlaError = QStringLiteral("Cannot load image. Invalid or unexpected RLA image format.");
 
 QString Dir()
 {
@@ -185,7 +185,7 @@ TEST(RlaReader, ChannelsSampleTypesAndDepths)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto g = LoadCodec<TRLAGraphic>(RlaFile(c.layout, c.sample));
+        const auto g = LoadGraphic<TRLAGraphic>(RlaFile(c.layout, c.sample));
         QImage expected(c.layout.width, c.layout.height, QImage::Format_ARGB32);
         for (int y = 0; y < c.layout.height; ++y)
             for (int x = 0; x < c.layout.width; ++x)
@@ -244,6 +244,6 @@ TEST(RlaReader, DamagedFilesAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(LoadCodecError<TRLAGraphic>(c.data), kRlaError);
+        EXPECT_EQ(LoadGraphicError<TRLAGraphic>(c.data), kRlaError);
     }
 }

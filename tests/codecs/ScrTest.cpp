@@ -8,7 +8,7 @@
 #include "graphics/PictureEx.h"
 #include "platform/Errors.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ using namespace vantoric::test;
 
 namespace {
 
-const std::string kScrError = "Cannot load image. Invalid or unexpected SCR image format.";
-const std::string kPcxError = "Cannot load image. Invalid or unexpected PCX image format.";
+const QString kScrError = QStringLiteral("Cannot load image. Invalid or unexpected SCR image format.");
+const QString kPcxError = QStringLiteral("Cannot load image. Invalid or unexpected PCX image format.");
 
 Raster Indexed(int bitCount, int colours)
 {
@@ -54,7 +54,7 @@ TEST(ScreenCapture, WritesPcxMarkedWith205AndReadsItBack)
         const QImage theirs = source.BitCount() == 1 ? ParseNetpbm(RunTool(QStringLiteral("pcxtoppm"), {path})) : DecodeWithImageMagick(path);
         EXPECT_TRUE(SamePixels(source.ToImage().convertToFormat(QImage::Format_ARGB32), theirs));
 
-        const auto back = LoadCodec<TScrGraphic>(data);
+        const auto back = LoadGraphic<TScrGraphic>(data);
         EXPECT_EQ(Pixels(back->Bitmap()), Pixels(source));
     }
 }
@@ -83,7 +83,7 @@ TEST(ScreenCapture, RefusesPcxFilesAndBrokenCaptures)
     const struct {
         const char* name;
         QByteArray data;
-        std::string message;
+        QString message;
     } cases[] = {
         {"a PCX file", pcx, kScrError},
         {"empty", QByteArray(), kScrError},
@@ -92,6 +92,6 @@ TEST(ScreenCapture, RefusesPcxFilesAndBrokenCaptures)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LoadCodecError<TScrGraphic>(c.data), c.message);
+        EXPECT_EQ(LoadGraphicError<TScrGraphic>(c.data), c.message);
     }
 }

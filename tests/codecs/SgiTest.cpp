@@ -7,7 +7,7 @@
 #include "graphics/PictureEx.h"
 #include "platform/Errors.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ using namespace vantoric::test;
 
 namespace {
 
-const std::string kSgiError = "Cannot load image. Invalid or unexpected SGI image format.";
+const QString kSgiError = QStringLiteral("Cannot load image. Invalid or unexpected SGI image format.");
 
 QString Dir()
 {
@@ -86,7 +86,7 @@ TEST(SgiReader, GreyWithAlphaAndOneDimension)
     QByteArray twoChannels(512, '\0');
     twoChannels.replace(0, 12, QByteArray::fromHex("01da 0001 0003 0003 0002 0002"));
     twoChannels += QByteArray::fromHex("102030 405060") + QByteArray::fromHex("ff8000 00ffff");
-    const auto g = LoadCodec<TSGIGraphic>(twoChannels);
+    const auto g = LoadGraphic<TSGIGraphic>(twoChannels);
     ASSERT_EQ(g->PixelFormat(), pfTrueColor);
     ASSERT_TRUE(g->HasAlpha());
     const QImage p = PixelsOf(*g);
@@ -98,7 +98,7 @@ TEST(SgiReader, GreyWithAlphaAndOneDimension)
     QByteArray oneRow(512, '\0');
     oneRow.replace(0, 12, QByteArray::fromHex("01da 0001 0001 0004 0009 0001"));
     oneRow += QByteArray::fromHex("00 55 aa ff");
-    const auto row = LoadCodec<TSGIGraphic>(oneRow);
+    const auto row = LoadGraphic<TSGIGraphic>(oneRow);
     EXPECT_EQ(row->PixelFormat(), pfGray256);
     EXPECT_EQ(row->Height(), 1);
     EXPECT_EQ(row->Bitmap().Pixel(1, 0), qRgb(0x55, 0x55, 0x55));
@@ -155,6 +155,6 @@ TEST(SgiReader, DamagedFilesAreRefused)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(LoadCodecError<TSGIGraphic>(c.data), kSgiError);
+        EXPECT_EQ(LoadGraphicError<TSGIGraphic>(c.data), kSgiError);
     }
 }

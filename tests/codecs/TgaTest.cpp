@@ -8,7 +8,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,12 +83,12 @@ QImage DecodeUpright(const QString& file)
 
 std::unique_ptr<TTgaGraphic> Load(const QByteArray& bytes)
 {
-    return LoadCodec<TTgaGraphic>(bytes);
+    return LoadGraphic<TTgaGraphic>(bytes);
 }
 
 QString LoadError(const QByteArray& bytes)
 {
-    return QString::fromStdString(LoadCodecError<TTgaGraphic>(bytes));
+    return LoadGraphicError<TTgaGraphic>(bytes);
 }
 
 QByteArray Header(int type, int width, int height, int depth, int descriptor = 0, int mapLength = 0, int mapBits = 0,

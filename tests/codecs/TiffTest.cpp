@@ -1,7 +1,7 @@
 #include "codecs/TiffGraphic.h"
 #include "platform/Limits.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +134,7 @@ TEST_F(TiffTest, ReadsCommonVariantsAsImageMagickDoes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = Make(QString::fromLatin1(c.name).replace(u' ', u'-'), c.source, c.pnmtotiff, c.tiffcp);
-        const auto g = LoadCodecFile<TTiffGraphic>(path);
+        const auto g = LoadGraphicFile<TTiffGraphic>(path);
         EXPECT_EQ(g->PixelFormat(), c.pixelFormat);
         EXPECT_EQ(g->HasAlpha(), c.alpha);
         EXPECT_EQ(g->PageCount(), 1);
@@ -170,7 +170,7 @@ TEST_F(TiffTest, AlphaAndCmykBecomeTrueColour)
         const QString path = Path(QString::fromLatin1(c.name).replace(u' ', u'-') + ".tif");
         RunTool("convert", c.convert + QStringList{path});
         ASSERT_EQ(Tags(path)[262], c.photometric);
-        const auto g = LoadCodecFile<TTiffGraphic>(path);
+        const auto g = LoadGraphicFile<TTiffGraphic>(path);
         EXPECT_EQ(g->PixelFormat(), pfTrueColor);
         EXPECT_EQ(g->HasAlpha(), c.alpha);
         EXPECT_TRUE(SamePixels(Magick(path), PixelsOf(*g), c.tolerance));
@@ -190,11 +190,11 @@ TEST_F(TiffTest, PagesAreTheImageDirectories)
     const QByteArray file = ReadFile(path);
 
     for (int page = 1; page <= 3; ++page) {
-        const auto g = LoadCodec<TTiffGraphic>(file, page);
+        const auto g = LoadGraphic<TTiffGraphic>(file, page);
         EXPECT_EQ(g->PageCount(), 3);
         EXPECT_TRUE(SamePixels(Magick(path + QStringLiteral("[%1]").arg(page - 1)), PixelsOf(*g))) << page;
     }
-    EXPECT_EQ(LoadCodecError<TTiffGraphic>(file.left(0)), kFormatError);
+    EXPECT_EQ(LoadGraphicError<TTiffGraphic>(file.left(0)), kFormatError);
     auto beyond = std::make_unique<TTiffGraphic>();
     beyond->SetPageNumber(4);
     QBuffer plain;
@@ -213,7 +213,7 @@ TEST_F(TiffTest, PagesAreTheImageDirectories)
     second.SetPageNumber(2);
     second.LoadFromStream(outer);
     EXPECT_EQ(second.PageCount(), 3);
-    const auto direct = LoadCodec<TTiffGraphic>(file, 2);
+    const auto direct = LoadGraphic<TTiffGraphic>(file, 2);
     EXPECT_EQ(second.PixelFormat(), direct->PixelFormat());
     EXPECT_TRUE(SamePixels(PixelsOf(*direct), PixelsOf(second)));
 }
@@ -230,7 +230,7 @@ TEST_F(TiffTest, ResolutionIsInDotsPerInch)
     };
     for (const auto& c : cases) {
         RunTool("convert", QStringList{Path("res.ppm")} + c.options + QStringList{Path("res.tif")});
-        const auto g = LoadCodecFile<TTiffGraphic>(Path("res.tif"));
+        const auto g = LoadGraphicFile<TTiffGraphic>(Path("res.tif"));
         EXPECT_EQ(g->XDpi(), c.x);
         EXPECT_EQ(g->YDpi(), c.y);
     }
@@ -252,7 +252,7 @@ TEST_F(TiffTest, BadDataGivesTheFormatMessage)
     const struct {
         const char* name;
         QByteArray data;
-        std::string error;
+        QString error;
     } cases[] = {
         {"empty", {}, kFormatError},
         {"garbage", QByteArray(600, '\x42'), kFormatError},
@@ -265,7 +265,7 @@ TEST_F(TiffTest, BadDataGivesTheFormatMessage)
     };
     SetMaxPixels(1000000);
     for (const auto& c : cases)
-        EXPECT_EQ(LoadCodecError<TTiffGraphic>(c.data), c.error) << c.name;
+        EXPECT_EQ(LoadGraphicError<TTiffGraphic>(c.data), c.error) << c.name;
     SetMaxPixels(0);
 }
 
@@ -371,7 +371,7 @@ TEST_F(TiffTest, WritesEveryPixelFormatWithTheTagTable)
             }
             EXPECT_EQ(tags.count(320), f.photometric == 3 ? 1u : 0u);
 
-            const auto back = LoadCodecFile<TTiffGraphic>(path);
+            const auto back = LoadGraphicFile<TTiffGraphic>(path);
             EXPECT_EQ(back->PageCount(), 1);
             EXPECT_EQ(back->PixelFormat(), f.pixelFormat);
             EXPECT_EQ(back->XDpi(), 300);

@@ -10,8 +10,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 
-#include "codecs/GraphicTestSupport.h"
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +19,7 @@ using namespace vantoric::test;
 
 namespace {
 
-const std::string kPtfError = "Cannot load image. Invalid or unexpected PTF image format.";
+const QString kPtfError = QStringLiteral("Cannot load image. Invalid or unexpected PTF image format.");
 
 QString Dir()
 {
@@ -95,7 +94,7 @@ TEST(PlainTextPicture, RefusesBadFilesWithTheirOwnMessages)
     const struct {
         const char* name;
         QByteArray text;
-        std::string message;
+        QString message;
     } cases[] = {
         {"lower-case head", "ptext\n1 1\nR 1\nG 2\nB 3\n", kPtfError},
         {"head with a blank", "PTEXT \n1 1\nR 1\nG 2\nB 3\n", kPtfError},
@@ -118,8 +117,8 @@ TEST(PlainTextPicture, RefusesBadFilesWithTheirOwnMessages)
         EXPECT_EQ(LoadGraphicError<TTxtGraphic>(c.text), c.message);
     }
     // A declared size past the pixel limit is refused before the rows are read.
-    const std::string huge = LoadGraphicError<TTxtGraphic>("PTEXT\n2000000000 2000000000\n");
-    EXPECT_NE(huge.find("PTF"), std::string::npos) << huge;
+    const QString huge = LoadGraphicError<TTxtGraphic>("PTEXT\n2000000000 2000000000\n");
+    EXPECT_TRUE(huge.contains("PTF")) << huge.toStdString();
 }
 
 TEST(PlainTextPicture, KeepsTheRowsReadBeforeAFailure)

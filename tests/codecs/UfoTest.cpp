@@ -8,7 +8,7 @@
 #include "graphics/PictureEx.h"
 #include "platform/Errors.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ using namespace vantoric::test;
 
 namespace {
 
-const std::string kUfoError = "Cannot load image. Invalid or unexpected UFO image format.";
-const std::string kJpgError = "Cannot load image. Invalid or unexpected JPG image format.";
+const QString kUfoError = QStringLiteral("Cannot load image. Invalid or unexpected UFO image format.");
+const QString kJpgError = QStringLiteral("Cannot load image. Invalid or unexpected JPG image format.");
 
 QByteArray Jpeg(const QStringList& options = {})
 {
@@ -40,9 +40,9 @@ TEST(Ufo, ReadsTheJpegUnderAReplacedHead)
     for (const auto& s : sources) {
         SCOPED_TRACE(s.name);
         ASSERT_TRUE(s.jpeg.startsWith(QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10)));
-        const auto jpeg = LoadCodec<TJpegGraphic>(s.jpeg);
+        const auto jpeg = LoadGraphic<TJpegGraphic>(s.jpeg);
         for (const QByteArray& head : {QByteArray("UFO.IMAGE!"), QByteArray(10, '\0'), s.jpeg.left(10)}) {
-            const auto ufo = LoadCodec<TUFOImage>(head + s.jpeg.mid(10));
+            const auto ufo = LoadGraphic<TUFOImage>(head + s.jpeg.mid(10));
             EXPECT_EQ(ufo->PixelFormat(), jpeg->PixelFormat());
             EXPECT_TRUE(ufo->Bitmap() == jpeg->Bitmap()) << head.toStdString();
         }
@@ -55,7 +55,7 @@ TEST(Ufo, RefusesShortFilesAndLeavesOtherErrorsToTheJpegReader)
     const struct {
         const char* name;
         QByteArray data;
-        std::string message;
+        QString message;
     } cases[] = {
         {"empty", QByteArray(), kUfoError},
         {"nine bytes", jpeg.left(9), kUfoError},
@@ -64,7 +64,7 @@ TEST(Ufo, RefusesShortFilesAndLeavesOtherErrorsToTheJpegReader)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(LoadCodecError<TUFOImage>(c.data), c.message);
+        EXPECT_EQ(LoadGraphicError<TUFOImage>(c.data), c.message);
     }
 }
 

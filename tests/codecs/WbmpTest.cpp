@@ -7,7 +7,7 @@
 #include "graphics/DibGraphic.h"
 #include "platform/Bitmap.h"
 
-#include "codecs/OwnCodecSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -85,14 +85,14 @@ TEST(WbmpReader, HeaderIntegersAndErrors)
         {"fixed header ignored", QByteArray::fromHex("00 7f 01 01 80"), QString()},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LoadError<TWBitmap>(c.data), c.error) << c.name;
+        EXPECT_EQ(LoadGraphicError<TWBitmap>(c.data), c.error) << c.name;
 
     // 200 x 1: the width takes two bytes, 129 72; a 9-pixel row takes two bytes, the ninth pixel in
     // the top bit of the second.
-    const auto wide = Load<TWBitmap>(QByteArray::fromHex("0000814801") + QByteArray(25, '\xAA'));
+    const auto wide = LoadGraphic<TWBitmap>(QByteArray::fromHex("0000814801") + QByteArray(25, '\xAA'));
     EXPECT_EQ(wide->Width(), 200);
     EXPECT_EQ(wide->Height(), 1);
-    const auto nine = Load<TWBitmap>(QByteArray::fromHex("00000902 0080 ff00"));
+    const auto nine = LoadGraphic<TWBitmap>(QByteArray::fromHex("00000902 0080 ff00"));
     EXPECT_EQ(nine->Bitmap().Pixel(8, 0), qRgb(255, 255, 255));
     EXPECT_EQ(nine->Bitmap().Pixel(7, 0), qRgb(0, 0, 0));
     EXPECT_EQ(nine->Bitmap().Pixel(7, 1), qRgb(255, 255, 255));
@@ -102,7 +102,7 @@ TEST(WbmpReader, HeaderIntegersAndErrors)
 TEST(WbmpReader, FileCutInsideTheRowsKeepsWhatWasRead)
 {
     // 16 x 3 white, cut after a row and a half: what was read stays, the rest is black.
-    const auto g = Load<TWBitmap>(QByteArray::fromHex("00001003 ffff ff"));
+    const auto g = LoadGraphic<TWBitmap>(QByteArray::fromHex("00001003 ffff ff"));
     EXPECT_FALSE(g->Empty());
     ASSERT_EQ(g->Height(), 3);
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
@@ -183,7 +183,7 @@ TEST(WbmpWriter, WriterTableTakesTheExtension)
 
 TEST(WbmpWriter, RefusesWhatItCannotWrite)
 {
-    EXPECT_EQ(QString::fromStdString(SaveCodecError(TWBitmap())), QStringLiteral("Invalid image paremeters"));
+    EXPECT_EQ(SaveCodecError(TWBitmap()), QStringLiteral("Invalid image paremeters"));
     const TBitmap wide(Raster(16384, 1, 1));
     TWBitmap tooWide;
     tooWide.Assign(&wide);

@@ -12,7 +12,7 @@
 #include "graphics/PictureEx.h"
 #include "graphics/Services.h"
 #include "platform/Bitmap.h"
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -13,7 +13,7 @@
 #include "platform/Errors.h"
 #include "platform/Picture.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -36,38 +36,6 @@ QString Dir()
 QString Path(const QString& name)
 {
     return Dir() + u'/' + name;
-}
-
-// Runs a tool in the test directory.
-void Tool(const QString& program, const QStringList& args)
-{
-    const ProcessResult r = RunProcess(program, args);
-    ASSERT_EQ(r.exitCode, 0) << program.toStdString() << " " << args.join(u' ').toStdString() << ": " << r.err.toStdString();
-}
-
-std::unique_ptr<TGIFImage> LoadGif(const QByteArray& data)
-{
-    auto g = std::make_unique<TGIFImage>();
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    g->LoadFromStream(buffer);
-    return g;
-}
-
-std::unique_ptr<TGIFImage> LoadGifFile(const QString& path)
-{
-    return LoadGif(ReadFile(path));
-}
-
-QString LoadError(const QByteArray& data)
-{
-    try {
-        LoadGif(data);
-        return {};
-    } catch (const Error& e) {
-        return e.message();
-    }
 }
 
 template <class F>
@@ -119,10 +87,10 @@ struct ToolFrames {
         base = Path("base.gif");
         small = Path("small.gif");
         yellow = Path("yellow.gif");
-        Tool("convert", {"-size", "20x14", "xc:red", "-fill", "blue", "-draw", "rectangle 2,2 8,8", base});
-        Tool("convert", {"-size", "6x5", "xc:green", "-fill", "white", "-draw", "rectangle 0,0 2,1", "-draw",
+        RunTool("convert", {"-size", "20x14", "xc:red", "-fill", "blue", "-draw", "rectangle 2,2 8,8", base});
+        RunTool("convert", {"-size", "6x5", "xc:green", "-fill", "white", "-draw", "rectangle 0,0 2,1", "-draw",
                          "point 5,4", "-transparent", "white", small});
-        Tool("convert", {"-size", "7x4", "xc:yellow", "-fill", "navy", "-draw", "point 1,1", yellow});
+        RunTool("convert", {"-size", "7x4", "xc:yellow", "-fill", "navy", "-draw", "point 1,1", yellow});
     }
 };
 
@@ -140,7 +108,7 @@ QString DisposalAnimation(const QString& name, const QStringList& extra = {})
     args << "--disposal" << "asis" << "--position" << "1,1" << f.small;
     args << "-d" << "7" << "--disposal" << "none" << "--position" << "12,1" << f.yellow;
     args << "-o" << out;
-    Tool("gifsicle", args);
+    RunTool("gifsicle", args);
     return out;
 }
 
@@ -245,7 +213,7 @@ std::vector<QImage> Compositions(const TGIFImage& gif)
 TEST(GifReader, ReadsEveryFrameAndExtensionOfGifsicleFiles)
 {
     const QString file = DisposalAnimation("disposal.gif");
-    auto gif = LoadGifFile(file);
+    auto gif = LoadGraphicFile<TGIFImage>(file);
     ASSERT_EQ(gif->FrameCount(), 6);
     EXPECT_EQ(gif->Width(), 20);
     EXPECT_EQ(gif->Height(), 14);
@@ -272,9 +240,9 @@ TEST(GifReader, ComposedFramesEqualImageMagickCoalesce)
     // gifsicle plain and interlaced; ImageMagick with a local colour table on every frame but the first.
     const ToolFrames f;
     const QString gradient = Path("gradient.gif");
-    Tool("convert", {"-size", "5x4", "gradient:green-yellow", gradient});
+    RunTool("convert", {"-size", "5x4", "gradient:green-yellow", gradient});
     const QString local = Path("compose-local.gif");
-    Tool("convert", {"-dispose", "none", "-delay", "10", f.base, "-dispose", "previous", "-page", "+3+2", f.small,
+    RunTool("convert", {"-dispose", "none", "-delay", "10", f.base, "-dispose", "previous", "-page", "+3+2", f.small,
                      "-dispose", "background", "-page", "+10+6", gradient, "-dispose", "none", "-page", "+1+1",
                      f.small, "-page", "+12+1", f.yellow, local});
     const QString files[] = {
@@ -284,24 +252,24 @@ TEST(GifReader, ComposedFramesEqualImageMagickCoalesce)
     };
     for (const QString& file : files) {
         SCOPED_TRACE(file.toStdString());
-        auto gif = LoadGifFile(file);
+        auto gif = LoadGraphicFile<TGIFImage>(file);
         const std::vector<QImage> expected = Coalesced(file);
         ASSERT_EQ(int(expected.size()), gif->FrameCount());
         for (int i = 0; i < gif->FrameCount(); ++i)
             EXPECT_TRUE(SameComposition(expected[size_t(i)], gif->ComposedFrame(i))) << "frame " << i;
     }
-    auto interlaced = LoadGifFile(files[1]);
+    auto interlaced = LoadGraphicFile<TGIFImage>(files[1]);
     EXPECT_TRUE(interlaced->Frame(0).interlaced);
-    auto withTables = LoadGifFile(files[2]);
+    auto withTables = LoadGraphicFile<TGIFImage>(files[2]);
     EXPECT_GT(withTables->Frame(1).LocalColorTableSize(), 0);
 }
 
 TEST(GifReader, ImageMagickAnimationWithLocalTablesAndDelays)
 {
     const QString file = Path("im-anim.gif");
-    Tool("convert", {"-delay", "25", "-size", "9x7", "gradient:red-blue", "-delay", "40", "-size", "9x7",
+    RunTool("convert", {"-delay", "25", "-size", "9x7", "gradient:red-blue", "-delay", "40", "-size", "9x7",
                      "gradient:green-yellow", "-loop", "0", "-comment", "by convert", file});
-    auto gif = LoadGifFile(file);
+    auto gif = LoadGraphicFile<TGIFImage>(file);
     ASSERT_EQ(gif->FrameCount(), 2);
     EXPECT_EQ(gif->LoopCount(), 0);
     EXPECT_EQ(gif->Frame(0).Delay(), 25);
@@ -327,7 +295,7 @@ TEST(GifReader, LoadsThroughThePictureByExtension)
 TEST(GifReader, DrawShowsTheCurrentComposedFrame)
 {
     const QString file = DisposalAnimation("draw.gif");
-    auto gif = LoadGifFile(file);
+    auto gif = LoadGraphicFile<TGIFImage>(file);
     gif->SetFrameIndex(3);
     QImage canvas(20, 14, QImage::Format_ARGB32);
     canvas.fill(qRgb(1, 2, 3));
@@ -364,11 +332,11 @@ TEST(GifReader, RefusesDamagedFilesWithTheFormatError)
         badCode,
     };
     for (const QByteArray& data : cases)
-        EXPECT_EQ(LoadError(data), kGifError) << data.size();
-    EXPECT_FALSE(LoadError(huge).isEmpty());
+        EXPECT_EQ(LoadGraphicError<TGIFImage>(data), kGifError) << data.size();
+    EXPECT_FALSE(LoadGraphicError<TGIFImage>(huge).isEmpty());
 
     // Cut after complete frames (no trailer): those frames load.
-    auto partial = LoadGif(good.left(good.size() - 1));
+    auto partial = LoadGraphic<TGIFImage>(good.left(good.size() - 1));
     EXPECT_EQ(partial->FrameCount(), 6);
 }
 
@@ -381,13 +349,13 @@ TEST(GifReader, FramesBeyondTheScreenAreClippedAndAZeroScreenTakesTheFrames)
     QByteArray data = gif.EncodeGif();
     // Screen 5 x 5 (the second frame reaches 8 x 8), then 0 x 0.
     data[6] = 5, data[7] = 0, data[8] = 5, data[9] = 0;
-    auto clipped = LoadGif(data);
+    auto clipped = LoadGraphic<TGIFImage>(data);
     EXPECT_EQ(clipped->Width(), 5);
     const QImage last = clipped->ComposedFrame(1);
     EXPECT_EQ(last.size(), QSize(5, 5));
     EXPECT_EQ(last.pixel(4, 4), qRgb(255, 255, 255));
     data[6] = data[7] = data[8] = data[9] = 0;
-    auto grown = LoadGif(data);
+    auto grown = LoadGraphic<TGIFImage>(data);
     EXPECT_EQ(grown->Width(), 8);
     EXPECT_EQ(grown->Height(), 8);
 }
@@ -398,10 +366,10 @@ TEST(GifReader, RefusesPicturesAboveThePixelLimit)
     gif.Add(PaletteRaster(300, 200, 8, RampPalette(4), [](int x, int) { return x & 3; }));
     const QByteArray data = gif.EncodeGif();
     SetMaxPixels(50000);
-    const QString error = LoadError(data);
+    const QString error = LoadGraphicError<TGIFImage>(data);
     SetMaxPixels(0);
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_TRUE(LoadError(data).isEmpty());
+    EXPECT_TRUE(LoadGraphicError<TGIFImage>(data).isEmpty());
 }
 
 TEST(GifWriter, ToolsReadWhatEitherCompressionWrites)
@@ -433,13 +401,13 @@ TEST(GifWriter, ToolsReadWhatEitherCompressionWrites)
             const QString file = Path(QStringLiteral("written-%1-%2.gif").arg(QLatin1String(c.name)).arg(compression));
             gif.SaveToFile(file);
             // giflib (our reader), ImageMagick and gifsicle (which must decode to unoptimise).
-            auto back = LoadGifFile(file);
+            auto back = LoadGraphicFile<TGIFImage>(file);
             ASSERT_EQ(back->FrameCount(), 1);
             EXPECT_EQ(back->Frame(0).pixels, gif.Frame(0).pixels);
             EXPECT_TRUE(SamePixels(FrameColours(gif, 0), DecodeWithImageMagick(file)));
             const QString unoptimised = file + QStringLiteral(".u.gif");
-            Tool("gifsicle", {"--unoptimize", "--no-warnings", file, "-o", unoptimised});
-            EXPECT_TRUE(SamePixels(FrameColours(gif, 0), FrameColours(*LoadGifFile(unoptimised), 0)));
+            RunTool("gifsicle", {"--unoptimize", "--no-warnings", file, "-o", unoptimised});
+            EXPECT_TRUE(SamePixels(FrameColours(gif, 0), FrameColours(*LoadGraphicFile<TGIFImage>(unoptimised), 0)));
             const ProcessResult info = RunProcess("gifsicle", {"--info", file});
             EXPECT_EQ(info.exitCode, 0);
             EXPECT_TRUE(info.err.isEmpty()) << info.err.toStdString();
@@ -457,7 +425,7 @@ TEST(GifWriter, AnimationRoundTripsWithFramesTablesAndExtensions)
         const QString file = Path(QStringLiteral("anim-%1.gif").arg(compression));
         gif->SaveToFile(file);
         EXPECT_TRUE(ReadFile(file).startsWith("GIF89a"));
-        auto back = LoadGifFile(file);
+        auto back = LoadGraphicFile<TGIFImage>(file);
         ASSERT_EQ(back->FrameCount(), gif->FrameCount());
         EXPECT_EQ(back->LoopCount(), 0);
         for (int i = 0; i < gif->FrameCount(); ++i) {
@@ -546,9 +514,9 @@ TEST(GifWriter, ErrorTexts)
 
     gif.Add(PaletteRaster(3, 3, 8, RampPalette(4), [](int x, int) { return x; }));
     gif.Frame(0).SetPixel(2, 2, 4);  // the table has four entries
-    EXPECT_EQ(QString::fromStdString(SaveCodecError(gif)), "Color not in color table");
+    EXPECT_EQ(SaveCodecError(gif), "Color not in color table");
     gif.Frame(0).localColorTable = RampPalette(5);
-    EXPECT_EQ(QString::fromStdString(SaveCodecError(gif)), "");
+    EXPECT_EQ(SaveCodecError(gif), "");
 
     EXPECT_EQ(ErrorOf([&] { gif.Optimize(TGIFImage::ooReduceColors, 10); }), "Invalid reduction method");
     TGIFImage badMethod;

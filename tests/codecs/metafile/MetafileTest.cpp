@@ -8,7 +8,7 @@
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 
-#include "support/CodecTestSupport.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -374,26 +374,6 @@ private:
     EmfFile f_;
 };
 
-std::unique_ptr<TMetafile> LoadMetafile(const QByteArray& data)
-{
-    auto g = std::make_unique<TMetafile>();
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    g->LoadFromStream(buffer);
-    return g;
-}
-
-std::string LoadError(const QByteArray& data)
-{
-    try {
-        LoadMetafile(data);
-        return {};
-    } catch (const Error& e) {
-        return e.what();
-    }
-}
-
 // The picture drawn over white at its own size, or stretched to size.
 QImage Render(const TGraphic& g, QSize size = {})
 {
@@ -522,7 +502,7 @@ TEST_P(MetafileScene, DrawsExpectedPixels)
     else
         rec = std::make_unique<WmfRecorder>();
     scene.draw(*rec);
-    const auto g = LoadMetafile(rec->Build());
+    const auto g = LoadGraphic<TMetafile>(rec->Build());
     ASSERT_EQ(g->Width(), 100);
     ASSERT_EQ(g->Height(), 100);
     EXPECT_EQ(g->Enhanced(), rec->Enhanced());
@@ -573,7 +553,7 @@ TEST(MetafileText, GlyphsLandAtTheReferencePointInTheTextColour)
         r->TextAlign(24 | 2);
         r->TextColor(kRed);
         r->Text(90, 90, "H");
-        const QImage image = Render(*LoadMetafile(r->Build()));
+        const QImage image = Render(*LoadGraphic<TMetafile>(r->Build()));
         const auto [blueIn, blueOut] = CountColour(image, QRect(10, 10, 40, 40), qRgb(0, 0, 255));
         EXPECT_GT(blueIn, 60) << enhanced;
         EXPECT_EQ(blueOut, 0) << enhanced;
@@ -591,7 +571,7 @@ TEST(MetafileText, EscapementTurnsTheLine)
     r.BkMode(1);
     r.TextAlign(24);
     r.Text(50, 90, "HHH", 0, {});
-    const QImage image = Render(*LoadMetafile(r.Build()));
+    const QImage image = Render(*LoadGraphic<TMetafile>(r.Build()));
     const auto [above, elsewhere] = CountColour(image, QRect(30, 30, 21, 61), qRgb(0, 0, 0));
     EXPECT_GT(above, 40);
     EXPECT_EQ(elsewhere, 0);
@@ -606,7 +586,7 @@ TEST(MetafileBrush, HatchUsesBackgroundColourOnlyWhenOpaque)
         r.Select(r.Pen(5, 0, 0));
         r.Select(r.Brush(2, kRed, 4));  // HS_CROSS
         r.Rect(0, 0, 100, 100);
-        const QImage image = Render(*LoadMetafile(r.Build()));
+        const QImage image = Render(*LoadGraphic<TMetafile>(r.Build()));
         const auto [red, redOut] = CountColour(image, image.rect(), qRgb(255, 0, 0), 0);
         const auto [yellow, yellowOut] = CountColour(image, image.rect(), qRgb(255, 255, 0), 0);
         EXPECT_GT(red, 1000) << mode;
@@ -787,7 +767,7 @@ TEST_P(EmfRecordScene, DrawsExpectedPixels)
     const EmfScene& scene = EmfScenes()[GetParam()];
     EmfFile f;
     scene.draw(f);
-    const QImage image = Render(*LoadMetafile(f.Build(scene.size, scene.size)));
+    const QImage image = Render(*LoadGraphic<TMetafile>(f.Build(scene.size, scene.size)));
     for (const Probe& p : scene.probes) {
         const QRgb expected = qRgb(p.colour & 0xFF, (p.colour >> 8) & 0xFF, (p.colour >> 16) & 0xFF);
         EXPECT_EQ(image.pixel(p.x, p.y) & 0xFFFFFF, expected & 0xFFFFFF) << "at " << p.x << "," << p.y;
@@ -820,7 +800,7 @@ TEST(MetafileHeader, SizeAtNinetySixDotsPerInch)
         {"EMF frame", EmfFile().Build(96, 48), 96, 48},
     };
     for (const Case& c : cases) {
-        const auto g = LoadMetafile(c.data);
+        const auto g = LoadGraphic<TMetafile>(c.data);
         EXPECT_EQ(g->Width(), c.width) << c.name;
         EXPECT_EQ(g->Height(), c.height) << c.name;
     }
@@ -856,14 +836,14 @@ TEST(MetafileLoad, DamagedFilesAreRefused)
         {"EMF without frame or bounds", patched(patched(emf, 32, 0), 16, uint32_t(-1)), kEmfError},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LoadError(c.data), c.error.toStdString()) << c.name;
+        EXPECT_EQ(LoadGraphicError<TMetafile>(c.data), c.error) << c.name;
 }
 
 // Found by fuzzing: a world transform of astronomic scale made a dashed pie's outline take minutes
 // to measure. The canvas is covered in green by the pie's brush.
 TEST(MetafileLoad, HugeTransformDrawsInBoundedWork)
 {
-    const auto g = LoadMetafile(ReadFile(FixturePath(QStringLiteral("metafile/huge-transform-pie.emf"))));
+    const auto g = LoadGraphic<TMetafile>(ReadFile(FixturePath(QStringLiteral("metafile/huge-transform-pie.emf"))));
     const QImage image = Render(*g);
     ASSERT_EQ(image.size(), QSize(64, 64));
     EXPECT_EQ(image.pixel(32, 32) & 0xFFFFFF, 0x00FF00u);
@@ -872,10 +852,10 @@ TEST(MetafileLoad, HugeTransformDrawsInBoundedWork)
 TEST(MetafileLoad, PictureAboveThePixelLimitIsRefusedBeforeDrawing)
 {
     SetMaxPixels(1000000);
-    const std::string error = LoadError(EmfFile().Build(2000, 1000));
+    const QString error = LoadGraphicError<TMetafile>(EmfFile().Build(2000, 1000));
     SetMaxPixels(0);
-    EXPECT_FALSE(error.empty());
-    EXPECT_NE(error, kEmfError.toStdString());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_NE(error, kEmfError);
 }
 
 TEST(MetafileLoad, ReportsProgressAndSavesTheFileAsLoaded)
@@ -1026,7 +1006,7 @@ TEST(MetaFileGraphic, WrittenFileReadsBackWithTheSamePixels)
 {
     for (int bits : {24, 8}) {
         const auto g = Picture(bits);
-        const auto back = LoadMetafile(g->EncodeEmf());
+        const auto back = LoadGraphic<TMetafile>(g->EncodeEmf());
         ASSERT_EQ(back->Width(), 23);
         ASSERT_EQ(back->Height(), 17);
         EXPECT_TRUE(SamePixels(PixelsOf(*g), Render(*back).convertToFormat(QImage::Format_ARGB32))) << bits;

@@ -1,9 +1,12 @@
 #pragma once
-// Helpers for the tests of the library codecs (JPEG, PNG, TIFF): small source pictures in netpbm
-// form, loading through a codec class, and comparing what it decoded with what another tool decoded.
+// Helpers shared by the tests of the readers and writers: small source pictures (netpbm, PBM),
+// loading a class from bytes and the message a load or save raises, a picture's pixels as an image
+// to compare, files written by other tools, and the progress reports of a load.
 
 #include "graphics/DibGraphic.h"
 #include "platform/Errors.h"
+#include "platform/Graphic.h"
+#include "platform/Raster.h"
 
 #include "support/TestSupport.h"
 
@@ -15,9 +18,9 @@
 
 #include <functional>
 #include <memory>
-#include <string>
 
 namespace vantoric::test {
+
 
 // A directory under the test's temporary directory.
 inline QString CodecDir(const QString& name)
@@ -51,11 +54,13 @@ inline QByteArray ColourfulPpm(int width = 23, int height = 17)
     });
 }
 
+// A picture of class T loaded from bytes; a library raster reads the given page.
 template <class T>
-std::unique_ptr<T> LoadCodec(const QByteArray& data, int page = 1)
+std::unique_ptr<T> LoadGraphic(const QByteArray& data, int page = 1)
 {
     auto g = std::make_unique<T>();
-    g->SetPageNumber(page);
+    if constexpr (requires(T& t) { t.SetPageNumber(page); })
+        g->SetPageNumber(page);
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
@@ -64,20 +69,20 @@ std::unique_ptr<T> LoadCodec(const QByteArray& data, int page = 1)
 }
 
 template <class T>
-std::unique_ptr<T> LoadCodecFile(const QString& path, int page = 1)
+std::unique_ptr<T> LoadGraphicFile(const QString& path, int page = 1)
 {
-    return LoadCodec<T>(ReadFile(path), page);
+    return LoadGraphic<T>(ReadFile(path), page);
 }
 
 // The message of the error a load raises, or "" when it loads.
 template <class T>
-std::string LoadCodecError(const QByteArray& data)
+QString LoadGraphicError(const QByteArray& data)
 {
     try {
-        LoadCodec<T>(data);
+        LoadGraphic<T>(data);
         return {};
     } catch (const Error& e) {
-        return e.what();
+        return e.message();
     }
 }
 
@@ -89,13 +94,14 @@ inline QByteArray SaveCodec(const TGraphic& g)
     return buffer.data();
 }
 
-inline std::string SaveCodecError(const TGraphic& g)
+// The message of the error a save raises, or "" when it saves.
+inline QString SaveCodecError(const TGraphic& g)
 {
     try {
         SaveCodec(g);
         return {};
     } catch (const Error& e) {
-        return e.what();
+        return e.message();
     }
 }
 
@@ -166,5 +172,40 @@ struct ProgressLog {
         return ::testing::AssertionSuccess();
     }
 };
+
+
+// Every pixel of a raster, opaque.
+inline QImage ImageOf(const Raster& raster)
+{
+    QImage image(raster.Width(), raster.Height(), QImage::Format_ARGB32);
+    for (int y = 0; y < raster.Height(); ++y)
+        for (int x = 0; x < raster.Width(); ++x)
+            image.setPixel(x, y, raster.Pixel(x, y) | 0xFF000000u);
+    return image;
+}
+
+// Runs a tool that writes a file on its standard output and stores the output under dir/name.
+inline QString ToolFile(const QString& dir, const QString& name, const QString& program, const QStringList& args,
+                        const QByteArray& input = {})
+{
+    const QString path = dir + u'/' + name;
+    WriteFile(path, RunTool(program, args, input));
+    return path;
+}
+
+// A PBM (P4) of the given size whose pixel (x, y) is black when black(x, y).
+inline QByteArray Pbm(int width, int height, const std::function<bool(int, int)>& black)
+{
+    QByteArray out = QStringLiteral("P4\n%1 %2\n").arg(width).arg(height).toLatin1();
+    const int rowBytes = (width + 7) / 8;
+    for (int y = 0; y < height; ++y) {
+        QByteArray row(rowBytes, '\0');
+        for (int x = 0; x < width; ++x)
+            if (black(x, y))
+                row[x / 8] = char(uint8_t(row[x / 8]) | (0x80 >> (x % 8)));
+        out += row;
+    }
+    return out;
+}
 
 }  // namespace vantoric::test
