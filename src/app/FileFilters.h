@@ -14,11 +14,11 @@ struct FileFilter {
     QStringList patterns;  // "*.BMP", ...
 };
 
-// The 33 entries of the file panel's filter selector; entry 0, "All images", covers every extension
-// of the format table.
+// The entries of the file panel's filter selector, built from the format descriptors: entry 0, "All
+// images", covers every extension (the common ones, then the rare ones, each in alphabetical order),
+// then one entry per format in the order of its description.
 const std::vector<FileFilter>& PictureFilters();
-// The same entries for the open dialog, whose "All images" leaves out the twelve rarer patterns
-// (those after "*.WMF").
+// The same entries for the open dialog, whose "All images" leaves out the rare patterns.
 const std::vector<FileFilter>& OpenDialogFilters();
 // The patterns of one entry as one string, separated by ";".
 QString PatternString(const FileFilter& filter);
