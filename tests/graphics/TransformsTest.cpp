@@ -151,8 +151,9 @@ TEST(ImageFormatTransform, TooManyColoursTakeAnOptimalPalette)
                 used.insert(g.Bitmap().Index(x, y));
             }
         EXPECT_GT(used.size(), paletteSize / 4);
-        if (format == pfColor256)
+        if (format == pfColor256) {
             EXPECT_LT(total, totalCube / 2);
+        }
     }
 }
 

@@ -101,8 +101,9 @@ TEST(CifCipher, ChainKeepsLengthAndReversesEveryTail)
             cif::Chain enc(*session.cipher, Bytes(iv));
             enc.Encrypt(reinterpret_cast<uint8_t*>(data.data()), size_t(size));
             ASSERT_EQ(data.size(), size);
-            if (size > 0)
+            if (size > 0) {
                 EXPECT_NE(data, plain);
+            }
             cif::Chain dec(*session.cipher, Bytes(iv));
             dec.Decrypt(reinterpret_cast<uint8_t*>(data.data()), size_t(size));
             EXPECT_EQ(data, plain);
@@ -401,8 +402,9 @@ TEST_F(CifTest, NestingDepthIsBounded)
     QString current = WriteBmp(QStringLiteral("s.bmp"), 2, 2);
     for (int depth = 1; depth <= TCIFGraphic::kMaxNesting + 1; ++depth) {
         current = Encrypt(current, QStringLiteral("level%1.cif").arg(depth), QString(), cif::caBlowfish + depth % 4);
-        if (depth == TCIFGraphic::kMaxNesting)
+        if (depth == TCIFGraphic::kMaxNesting) {
             EXPECT_EQ(LoadError(current), "");
+        }
     }
     EXPECT_EQ(LoadError(current), kCpxError);
 }
