@@ -66,7 +66,7 @@ void ApplyOptions(const WriterInfo& info, TGraphic& writer, const TPictureOption
         info.applyOptions(writer, o);
 }
 
-// A new writer for a target extension that SaveGraphic writes itself; throws for any other.
+// The writer of a target extension that writes pictures; "Unknown extension type" for any other.
 const WriterInfo& RequireWriter(const QString& extension)
 {
     const WriterInfo* info = WriterOfExtension(extension);
@@ -106,7 +106,7 @@ bool SaveContainer(const WriterInfo& info, const TGraphic& g, const QString& fil
         WriteWith(bitmapInfo, *bitmap, g, frame->Name());
     }
     const std::unique_ptr<TGraphic> writer = info.create();
-    auto& cif = static_cast<TCIFGraphic&>(*writer);
+    auto& cif = dynamic_cast<TCIFGraphic&>(*writer);  // the one writer that wraps a source file
     ApplyOptions(info, cif, o);
     cif.SetSourceFileName(frame ? frame->Name() : sourceFileName);
     cif.SaveToFile(fileName);
