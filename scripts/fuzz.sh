@@ -6,8 +6,9 @@
 #       What the test command runs: the same result for the same commit, every time. Each target
 #       replays its corpus (fuzz/corpus/<name>/: the seeds and every input a campaign found), then
 #       makes a fixed number of mutations from a fixed seed (FUZZ_RUNS, default 20000; FUZZ_SEED,
-#       default 1) with address space randomisation off. New inputs go to a scratch directory that is
-#       removed afterwards, so nothing carries over from one run to the next.
+#       default 1) with address space randomisation off, Qt's hash seed fixed and no corpus reloading
+#       on a timer. New inputs go to a scratch directory that is removed afterwards, so nothing carries
+#       over from one run to the next.
 #
 #   scripts/fuzz.sh [SECONDS-PER-TARGET] [NAME...]
 #       A campaign, run by hand: random seeds for the given time (default 60 s), starting from the
@@ -66,7 +67,8 @@ for n in "${names[@]}"; do
     echo "== fuzz $n (corpus, then $runs runs from seed $seed)"
     out="$scratch/$n"
     mkdir -p "$out"
-    cmd=(setarch "$(uname -m)" -R "$fuzzer" -seed="$seed" -runs="$runs" "${common[@]}"
+    # -reload=0: the output corpus is not read back every second, which would make the run depend on time.
+    cmd=(setarch "$(uname -m)" -R "$fuzzer" -seed="$seed" -runs="$runs" -reload=0 "${common[@]}"
          -artifact_prefix="build-fuzz/artifacts/$n-" "$out" "${corpus[@]}")
   else
     echo "== fuzz $n (${seconds}s)"
