@@ -9,7 +9,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -31,10 +30,6 @@ void StartOnce()
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
     app = new QGuiApplication(argc, argv);
-    // Qt converts and scales large images in pieces on its thread pool. Pieces run side by side
-    // bump the coverage counters in a different interleaving every time; run one at a time they
-    // keep a fixed seed's run the same from one time to the next.
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
     // Small enough that a fuzzed header cannot make the reader allocate gigabytes.
     SetMaxPixels(4'000'000);
     RegisterFormats();

@@ -6,9 +6,9 @@
 #       What the test command runs: the same result for the same commit, every time. Each target
 #       replays its corpus (fuzz/corpus/<name>/: the seeds and every input a campaign found), then
 #       makes a fixed number of mutations from a fixed seed (FUZZ_RUNS, default 20000; FUZZ_SEED,
-#       default 1) with address space randomisation off, Qt's hash seed fixed and no corpus reloading
-#       on a timer. New inputs go to a scratch directory that is removed afterwards, so nothing carries
-#       over from one run to the next.
+#       default 1) with address space randomisation off, Qt's hash seed fixed, no corpus reloading on
+#       a timer and no comparison dictionary (compared pointers differ between checkouts). New inputs
+#       go to a scratch directory that is removed afterwards, so nothing carries over between runs.
 #
 #   scripts/fuzz.sh [SECONDS-PER-TARGET] [NAME...]
 #       A campaign, run by hand: random seeds for the given time (default 60 s), starting from the
@@ -67,8 +67,10 @@ for n in "${names[@]}"; do
     echo "== fuzz $n (corpus, then $runs runs from seed $seed)"
     out="$scratch/$n"
     mkdir -p "$out"
-    # -reload=0: the output corpus is not read back every second, which would make the run depend on time.
-    cmd=(setarch "$(uname -m)" -R "$fuzzer" -seed="$seed" -runs="$runs" -reload=0 "${common[@]}"
+    # Nothing may depend on time or on where the checkout lies: -reload=0 keeps the output corpus from
+    # being read back every second; -use_cmp=0 keeps the values of compared pointers, which move with
+    # the length of paths and environment, out of the mutations.
+    cmd=(setarch "$(uname -m)" -R "$fuzzer" -seed="$seed" -runs="$runs" -reload=0 -use_cmp=0 "${common[@]}"
          -artifact_prefix="build-fuzz/artifacts/$n-" "$out" "${corpus[@]}")
   else
     echo "== fuzz $n (${seconds}s)"
