@@ -2,7 +2,6 @@
 
 #include "codecs/BitmapGraphic.h"
 #include "codecs/cif/CifGraphic.h"
-#include "codecs/Formats.h"
 #include "convert/Writers.h"
 #include "graphics/Transforms.h"
 #include "platform/Errors.h"
@@ -64,15 +63,6 @@ void ApplyOptions(const WriterInfo& info, TGraphic& writer, const TPictureOption
 {
     if (info.applyOptions && o.Kind == info.optionKind)
         info.applyOptions(writer, o);
-}
-
-// The writer of a target extension that writes pictures; "Unknown extension type" for any other.
-const WriterInfo& RequireWriter(const QString& extension)
-{
-    const WriterInfo* info = WriterOfExtension(extension);
-    if (!info || !info->create)
-        throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
-    return *info;
 }
 
 bool IsAnimation(const TGraphic& g)

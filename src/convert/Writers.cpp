@@ -9,13 +9,21 @@
 
 namespace vantoric {
 
+const WriterInfo& RequireWriter(const QString& extension)
+{
+    const WriterInfo* info = WriterOfExtension(extension);
+    if (!info || !info->create)
+        throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
+    return *info;
+}
+
 void WriteByExtension(const TGraphic& graphic, const QString& fileName)
 {
-    const WriterInfo* info = WriterOfExtension(QFileInfo(fileName).suffix());
-    if (!info || !info->create || info->wrapsSourceFile)
+    const WriterInfo& info = RequireWriter(QFileInfo(fileName).suffix());
+    if (info.wrapsSourceFile)  // the container needs a source file, which only SaveGraphic has
         throw EInvalidGraphic(QStringLiteral("Unknown extension type"));
-    std::unique_ptr<TGraphic> writer = info->create();
-    WriteWith(*info, *writer, graphic, fileName);
+    std::unique_ptr<TGraphic> writer = info.create();
+    WriteWith(info, *writer, graphic, fileName);
 }
 
 void WriteWith(const WriterInfo& info, TGraphic& writer, const TGraphic& graphic, const QString& fileName)

@@ -7,6 +7,10 @@
 
 namespace vantoric {
 
+// The writer of a target extension that writes pictures (with or without the dot, any case); throws
+// EInvalidGraphic "Unknown extension type" for any other.
+const WriterInfo& RequireWriter(const QString& extension);
+
 // Writes graphic to fileName in the format its extension names, with the writer's own option values:
 // a raster keeps its pixel format where the writer takes it, anything else is drawn onto a
 // true-colour raster that starts black. Throws EInvalidGraphic "Unknown extension type" for an

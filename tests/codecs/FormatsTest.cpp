@@ -133,21 +133,17 @@ TEST(Formats, EveryReaderReadsFromTheStreamsPosition)
     const QDir corpus(QStringLiteral(VANTORIC_FUZZ_CORPUS));
     for (const QString& folder : corpus.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         files += QDir(corpus.filePath(folder)).entryInfoList(QDir::Files);
-    {
-        for (const QFileInfo& file : files) {
-            const FormatDescriptor* format = FormatOfExtension(file.suffix());
-            if (!format)
-                continue;
-            QFile f(file.filePath());
-            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            const QByteArray data = f.readAll();
-            const QImage alone = LoadAt(format->readerClass, data, 0);
-            if (alone.isNull())
-                continue;  // a seed that shows damage
-            const QImage inside = LoadAt(format->readerClass, before + data, before.size());
-            EXPECT_EQ(inside, alone) << file.filePath().toStdString();
-            readers.insert(format->readerClass.name);
-        }
+    for (const QFileInfo& file : files) {
+        const FormatDescriptor* format = FormatOfExtension(file.suffix());
+        if (!format)
+            continue;
+        const QByteArray data = ReadFile(file.filePath());
+        const QImage alone = LoadAt(format->readerClass, data, 0);
+        if (alone.isNull())
+            continue;  // a seed that shows damage
+        const QImage inside = LoadAt(format->readerClass, before + data, before.size());
+        EXPECT_EQ(inside, alone) << file.filePath().toStdString();
+        readers.insert(format->readerClass.name);
     }
     // Every reader but the ones still to come (drawings, plots, clips).
     EXPECT_EQ(readers.size(), 28) << QStringList(readers.begin(), readers.end()).join(u' ').toStdString();

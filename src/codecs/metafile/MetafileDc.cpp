@@ -55,15 +55,21 @@ void SnapToPixels(QPainterPath& path, const QPainter& painter)
     }
 }
 
+// The length of one repeat of a dash pattern, in units of the pen's width.
+double DashPeriod(const QPen& pen)
+{
+    double period = 0;
+    for (qreal d : pen.dashPattern())
+        period += d;
+    return period;
+}
+
 // Dashing a line of millions of dashes takes the stroker minutes; so long a line is drawn solid.
 void DrawLongLinesSolid(QPen& pen, double length)
 {
     if (pen.style() != Qt::CustomDashLine)
         return;
-    double period = 0;
-    for (qreal d : pen.dashPattern())
-        period += d;
-    period *= std::max(1.0, pen.widthF());
+    const double period = DashPeriod(pen) * std::max(1.0, pen.widthF());
     if (!std::isfinite(length) || length / period > 20000)
         pen.setStyle(Qt::SolidLine);
 }
@@ -638,9 +644,7 @@ void MetafileDc::Paint(QPainterPath dev, bool fill, bool stroke, const QTransfor
             length += OutlineLength(run.path);
         DrawLongLinesSolid(pen, length);
         // A dash pattern goes on where the part cut away left it (in units of the pen's width).
-        double period = 0;
-        for (qreal d : pen.dashPattern())
-            period += d;
+        const double period = DashPeriod(pen);
         const double unit = std::max(1.0, pen.widthF());
         painter_->setBrush(Qt::NoBrush);
         for (StrokeRun& run : runs) {
