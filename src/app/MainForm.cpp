@@ -10,6 +10,7 @@
 #include "app/StatusPanels.h"
 #include "app/ViewMath.h"
 #include "codecs/AniGraphic.h"
+#include "codecs/gif/GifPainter.h"
 #include "platform/Colors.h"
 #include "platform/Errors.h"
 #include "platform/Utils.h"
@@ -31,6 +32,7 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -57,9 +59,6 @@ constexpr int kMaxDisplayedExtent = 65535;
 // A rendering larger than this is not kept in ViewBitmap; painting then stretches the picture into the
 // visible part of the area directly.
 constexpr int64_t kMaxViewBitmapPixels = 32000000;
-// Magnifications below this factor are interpolated; from it on every picture pixel shows as a sharp
-// square.
-constexpr int kSmoothMagnificationLimit = 3;
 
 // A theme icon, with the program's own picture where the desktop's theme has none.
 QIcon ThemeIcon(const char* themeName, const char* fallback)
@@ -326,10 +325,15 @@ void TMainForm::CreateActions()
     connect(ToolWallPaperStretchAction, &QAction::triggered, this, [this] { ToolWallPaperActionExecute(2); });
     connect(ToolWallPaperRestoreAction, &QAction::triggered, this, &TMainForm::ToolWallPaperRestoreActionExecute);
 
+    for (QAction* action : {ViewPreviousPageAction, ViewNextPageAction, ViewFirstPageAction, ViewLastPageAction})
+        connect(action, &QAction::triggered, this, [this, action] { ViewPageActionExecute(action->data().toInt()); });
+    for (QAction* action : {AniPlayAction, AniPauseAction, AniStopAction, AniFirstAction, AniPreviousAction,
+                            AniNextAction, AniLastAction})
+        connect(action, &QAction::triggered, this, [this, action] { AnimateActionExecute(action->data().toInt()); });
+
     // Commands whose work comes with later parts of the program.
-    for (QAction* action : {ViewPreviousPageAction, ViewNextPageAction, ViewFirstPageAction, ViewLastPageAction,
-                            ViewRotate90Action, ViewRotate180Action, ViewRotate270Action, ToolBatchConvAction, ToolHTMLAction, ToolSetupAction, AniPlayAction, AniPauseAction,
-                            AniStopAction, AniFirstAction, AniPreviousAction, AniNextAction, AniLastAction})
+    for (QAction* action : {ViewRotate90Action, ViewRotate180Action, ViewRotate270Action, ToolBatchConvAction,
+                            ToolHTMLAction, ToolSetupAction})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action->text()); });
     connect(ToolSlideAction, &QAction::triggered, this, [this] {
         if (ToolSlideAction->isChecked()) {
@@ -478,6 +482,8 @@ void TMainForm::CreateToolBar()
     frameTrack_->setValue(1);
     frameTrack_->setFixedWidth(120);
     frameTrack_->setTickPosition(QSlider::TicksBelow);
+    frameTrack_->setPageStep(1);
+    connect(frameTrack_, &QSlider::valueChanged, this, &TMainForm::FrameTrackChange);
     animationGroup_ << toolBar_->addWidget(frameTrack_);
     animationGroup_ << toolBar_->addSeparator();
     toolBar_->addActions({AniPlayAction, AniPauseAction, AniStopAction});
@@ -497,6 +503,7 @@ void TMainForm::LoadFile(const QString& path)
     QElapsedTimer timer;
     timer.start();
 
+    EndAnimation();
     FileName = path;
     Zoom = 1.0;
     if (TGraphic* previous = Picture.Graphic())
@@ -585,12 +592,18 @@ void TMainForm::PictureChanged()
     TGraphic* graphic = Picture.Graphic();
     if (Loading && graphic) {
         PictureKind = uint8_t(graphic->Kind());
-        if (graphic->Kind() == TGraphicKind::GifAnimation) {
-            GifSeekPending = GifPauseAfterPaint = false;
-        } else if (auto* cursor = dynamic_cast<TAniGraphic*>(graphic)) {
-            // The cursor's own timer steps the frames; each step repaints through PictureChanged.
-            cursor->SetAnimated(true);
+        if (PictureKind >= 2) {
+            const QSignalBlocker quiet(frameTrack_);
+            frameTrack_->setMaximum(std::max(1, graphic->FrameCount()));
+            frameTrack_->setValue(1);
+            UpdateFrameLabel();
+            StartAnimation();
         }
+    } else if (graphic && (PictureKind == 3 || PictureKind == 4)) {
+        // A cursor's or a clip's new frame: the track bar follows without seeking.
+        const QSignalBlocker quiet(frameTrack_);
+        frameTrack_->setValue(graphic->FrameIndex() + 1);
+        UpdateFrameLabel();
     }
 
     if (ViewAutoFitAction->isChecked()) {
@@ -634,6 +647,7 @@ void TMainForm::UpdateCommands(bool v)
     animateMenu_->menuAction()->setVisible(animated);
     if (animated) {
         const int frames = std::max(1, Picture.Graphic()->FrameCount());
+        const QSignalBlocker quiet(frameTrack_);
         frameTrack_->setMaximum(frames);
         frameTrack_->setTickInterval(std::max(1, frames / 20));
     }
@@ -800,6 +814,10 @@ void TMainForm::FormPaint(QPainter& painter, const QRect& dirty)
     }
     if (const TGraphic* graphic = Picture.Graphic()) {
         const QRect target(OffsetX, OffsetY, ScaledExtent(Zoom, graphic->Width()), ScaledExtent(Zoom, graphic->Height()));
+        if (PictureKind == 2) {
+            PaintGif(painter, target);
+            return;
+        }
         try {
             graphic->Draw(painter, target);
         } catch (const std::exception&) {
@@ -886,6 +904,10 @@ void TMainForm::ViewReloadActionExecute()
 
 void TMainForm::ViewFullScreenActionExecute()
 {
+    // The GIF's painter waits while the window changes its frame.
+    const bool resumeGif = gifPainter_ && !gifPainter_->Suspended();
+    if (resumeGif)
+        gifPainter_->Suspend();
     resizeAttached_ = false;
     if (ViewFullScreenAction->isChecked()) {
         toolBar_->hide();
@@ -913,6 +935,8 @@ void TMainForm::ViewFullScreenActionExecute()
     resizeAttached_ = true;
     FormResize();
     setAcceptDrops(true);
+    if (resumeGif)
+        gifPainter_->Resume();
 }
 
 void TMainForm::FormDblClick()

@@ -29,6 +29,8 @@ class QToolBar;
 namespace vantoric {
 
 class TFilePanel;
+class TGIFPainter;
+class TGIFPainterTimer;
 class TRecentFiles;
 class TSaveDialog;
 class TStatusBar;
@@ -66,12 +68,18 @@ public:
     uint32_t GetBackgroundColor() const { return Settings.BackgroundColor; }
     // ask false: RememberedPassword while RememberPassword is on. ask true: the password dialog.
     bool RequestPassword(QString& password, bool ask, const QString& prompt) override;
+    // The encoder dialog of a compressed AVI stream; the last choice is offered first next time.
+    bool ChooseAviCodec(QString& codec) override;
 
     TFilePanel* FilePanel() const { return filePanel_; }
     TRecentFiles* RecentFiles() const { return recentFiles_; }
     TStatusBar* StatusPanels() const { return statusBar_; }
     QWidget* PictureArea() const { return pictureArea_; }
     QToolBar* ToolBar() const { return toolBar_; }
+    QSlider* FrameTrack() const { return frameTrack_; }
+    QLabel* FrameLabel() const { return frameLabel_; }
+    // The painter of the animated GIF on show; null before its first paint and for other pictures.
+    TGIFPainterTimer* GifPainter() const { return gifPainter_.get(); }
     QString HelpFile() const { return helpFile_; }
 
     // The window's state. Other code reads it; only the window changes it.
@@ -198,6 +206,22 @@ private:
     void ShowLoadStatus(const QString& path, bool loaded, int64_t elapsedMs);
     void UpdateBrowseCommands();
     void SetPlayState(bool stopped);
+
+    // Pages and animation playback (MainFormAnimate.cpp).
+    void ViewPageActionExecute(int tag);
+    void AnimateActionExecute(int tag);
+    void FrameTrackChange();
+    void UpdateFrameLabel();
+    void TrackGifFrame(TGIFPainter& painter);
+    void PauseGifAfterFrame();
+    // A fresh load of an animation: its playback starts (a GIF's with its first paint).
+    void StartAnimation();
+    // Before the next load: the GIF's painter ends, a cursor's and a clip's timers stop.
+    void EndAnimation();
+    // The GIF's off-screen bitmap into target; starts the painter on the first paint.
+    void PaintGif(QPainter& painter, const QRect& target);
+    void StartGifPainter();
+    void PlayAnimation(bool play);
     QColor WindowColor() const;
 
     // Browsing (the steps that the commands, the keys and the slide show share).
@@ -249,6 +273,8 @@ private:
     bool pointerHidden_ = false;
     std::unique_ptr<TInstallServices> services_;
     std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<TGIFPainterTimer> gifPainter_;
+    QString aviCodec_;
 };
 
 }  // namespace vantoric

@@ -2,6 +2,7 @@
 
 #include "app/MainForm.h"
 
+#include "app/AviCodecForm.h"
 #include "app/FilePanel.h"
 #include "app/Messages.h"
 #include "app/OptionForm.h"
@@ -137,6 +138,15 @@ void TMainForm::FileSaveAsActionExecute(int tag)
                     QStringLiteral("Cannot save file") + u'\n' + QString::fromUtf8(e.what()));
     }
     RefreshFileList();
+}
+
+bool TMainForm::ChooseAviCodec(QString& codec)
+{
+    codec = aviCodec_;
+    if (!RunAviCodecDialog(this, codec))
+        return false;
+    aviCodec_ = codec;
+    return true;
 }
 
 void TMainForm::SaveDialogTypeChange(TSaveDialog* dialog)

@@ -14,6 +14,9 @@ namespace vantoric {
 
 // The zoom step of "Less" and "More".
 constexpr double kZoomStep = 1.4;
+// Magnifications below this factor are interpolated; from it on every picture pixel shows as a sharp
+// square.
+constexpr int kSmoothMagnificationLimit = 3;
 
 // Trunc(zoom * size). The product is taken in extended precision: the double nearest to 1.4 lies just
 // below it, so 1.4 * 100 must give 139, while a double product would round back up to 140.

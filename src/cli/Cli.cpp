@@ -3,6 +3,7 @@
 #include "cli/Convert.h"
 
 #include "codecs/BitmapGraphic.h"
+#include "codecs/avi/AviGraphic.h"
 #include "codecs/cif/CifGraphic.h"
 #include "codecs/Formats.h"
 #include "codecs/gif/GifImage.h"
@@ -34,6 +35,7 @@ QString UsageText()
                "\n"
                "Commands:\n"
                "  info FILE [--photo-size N]         print class, size, pixel format, pages and frames\n"
+               "                                     (and an AVI clip's frame period in ms)\n"
                "  render FILE OUT [--page N] [--frame N] [--gif-compression C]\n"
                "                                     write the picture (page and frame counted from 1)\n"
                "                                     in the format named by OUT's extension\n"
@@ -43,7 +45,7 @@ QString UsageText()
                "                                     reduce the picture to a palette (method 0 to 8,\n"
                "                                     dither mode 0 to 6, bits 3 to 8 for method 7) and\n"
                "                                     write it with its palette (.bmp)\n"
-               "  convert SRC DST [OPTIONS] [--all-frames] [--password-file F]\n"
+               "  convert SRC DST [OPTIONS] [--all-frames] [--avi-codec NAME] [--password-file F]\n"
                "                                     save SRC as DST in the format of DST's extension\n"
                "                                     (%2),\n"
                "                                     with that format's save options\n"
@@ -138,6 +140,8 @@ int Info(const QStringList& args, QTextStream& out)
         << "pixel-format: " << g.ReportedPixelFormat() << '\n'
         << "pages: " << g.PageCount() << '\n'
         << "frames: " << g.FrameCount() << '\n';
+    if (const auto* clip = dynamic_cast<const TAVIGraphic*>(&g))
+        out << "frame-period-ms: " << clip->FramePeriod() << '\n';
     return kOk;
 }
 

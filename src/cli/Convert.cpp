@@ -44,7 +44,10 @@ void PrintOptions(QTextStream& out)
     }
     out << "  --password-file F          the container password: first line of F (- for standard input);\n"
            "                             without it the password is asked at the terminal\n"
-           "  --all-frames               write every frame of an animation\n";
+           "  --all-frames               write every frame of an animation: an animated GIF or cursor\n"
+           "                             as .avi, an animated cursor or an AVI clip as .gif\n"
+           "  --avi-codec NAME           compress the AVI stream with this libavcodec encoder\n"
+           "                             (for example mjpeg, mpeg4, msvideo1, cinepak, huffyuv, ffv1)\n";
 }
 
 struct ConvertLine {
@@ -75,6 +78,17 @@ ConvertLine Parse(const QStringList& args)
             name = alias->second;
         if (name == QLatin1String("all-frames")) {
             line.allFrames = true;
+            continue;
+        }
+        if (name == QLatin1String("avi-codec")) {
+            if (!value && i + 1 >= args.size())
+                throw UsageError{QStringLiteral("--avi-codec needs a value")};
+            line.options.AviCodec = value ? *value : args[++i];
+            line.options.AviCompress = true;
+            if (line.options.Kind != okAvi) {
+                kinds += line.options.Kind != okNone;
+                line.options.Kind = okAvi;
+            }
             continue;
         }
         if (name == QLatin1String("password-file")) {

@@ -2,6 +2,7 @@
 
 #include "codecs/AniGraphic.h"
 #include "codecs/AutodeskGraphic.h"
+#include "codecs/avi/AviGraphic.h"
 #include "codecs/BitmapGraphic.h"
 #include "codecs/cif/CifGraphic.h"
 #include "codecs/CursorGraphic.h"
@@ -85,8 +86,7 @@ const std::vector<const FormatDescriptor*>& AllFormats()
         &TxtFormat(),
         &PendingFormat("THPGL2Graphic", "HPGL Graphic",
                        {{"HGL"}, {"PLT"}, {"HG", "", false, true}, {"HPG"}, {"PLO", "", false, true}}, false),
-        &PendingFormat("TAVIGraphic", "Audio/Video Interleave Files", {{"AVI"}}, false,
-                       WriterInfo{"AVI", "Audio/Video Interleave Files", 0, okAvi}),
+        &AviFormat(),
         &RlaFormat(),
         &SgiFormat(),
         &PsdFormat(),

@@ -1,6 +1,10 @@
 #include "convert/ConvertFmt.h"
 
+#include "codecs/AniGraphic.h"
 #include "codecs/BitmapGraphic.h"
+#include "codecs/avi/AviGraphic.h"
+#include "codecs/gif/GifImage.h"
+#include "convert/AnimatedExport.h"
 #include "codecs/cif/CifGraphic.h"
 #include "convert/Writers.h"
 #include "graphics/Transforms.h"
@@ -82,6 +86,18 @@ bool WantsAnimationWriter(const TGraphic& g, const QString& ext, bool allFrames)
     return false;
 }
 
+// The animation writers, chosen by the picture's class and the target's extension.
+bool SaveAnimation(const TGraphic& g, const QString& fileName, const QString& ext, const TPictureOption& o)
+{
+    if (const auto* cursor = dynamic_cast<const TAniGraphic*>(&g))
+        return ext == QLatin1String(".GIF") ? AniToGif(*cursor, fileName, o) : AniToAvi(*cursor, fileName, o);
+    if (const auto* clip = dynamic_cast<const TAVIGraphic*>(&g))
+        return AviToGif(*clip, fileName, o);
+    if (const auto* gif = dynamic_cast<const TGIFImage*>(&g))
+        return GifToAvi(*gif, fileName, o);  // the frames as read (the source may be a container)
+    throw EInvalidGraphicOperation(QStringLiteral("Object type not supported for operation"));
+}
+
 bool SaveContainer(const WriterInfo& info, const TGraphic& g, const QString& fileName, const TPictureOption& o,
                    const QString& sourceFileName)
 {
@@ -114,7 +130,7 @@ bool SaveGraphic(const TGraphic* graphic, const QString& fileName, const TPictur
     BusyCursor busy;
     const QString ext = UpperExtension(fileName);
     if (WantsAnimationWriter(*graphic, ext, allFrames))
-        throw EInvalidGraphicOperation(QStringLiteral("Writing animations is not available in this version yet."));
+        return SaveAnimation(*graphic, fileName, ext, options);
     const WriterInfo& info = RequireWriter(ext);
     if (info.wrapsSourceFile)
         return SaveContainer(info, *graphic, fileName, options, sourceFileName);

@@ -97,7 +97,8 @@ std::ostream& operator<<(std::ostream& out, const TPictureOption& o)
         << " PngBackgroundColor=" << o.PngBackgroundColor << " TiffCompression=" << n(o.TiffCompression)
         << " IconRenderMethod=" << n(o.IconRenderMethod) << " CifAlgorithm=" << n(o.CifAlgorithm)
         << " CifPassword=" << (o.CifPassword.isEmpty() ? "\"\"" : "***") << " CifMaskPassword=" << o.CifMaskPassword
-        << " CifCaseSensitive=" << o.CifCaseSensitive << " AviCompress=" << o.AviCompress << "}";
+        << " CifCaseSensitive=" << o.CifCaseSensitive << " AviCompress=" << o.AviCompress
+        << " AviCodec=" << o.AviCodec.toStdString() << "}";
     return out;
 }
 

@@ -55,6 +55,7 @@ struct TPictureOption {
     bool CifMaskPassword = true;
     bool CifCaseSensitive = false;
     bool AviCompress = false;
+    QString AviCodec;                // the encoder of a compressed AVI stream; empty: ask the person
 
     bool operator==(const TPictureOption&) const = default;
 };

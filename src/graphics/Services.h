@@ -21,6 +21,13 @@ public:
         password.clear();
         return !ask;
     }
+    // The encoder of a compressed AVI stream, chosen by the person (a libavcodec encoder name); false
+    // when the person declines. The defaults have nobody to ask.
+    virtual bool ChooseAviCodec(QString& codec)
+    {
+        codec.clear();
+        return false;
+    }
 };
 
 // The installed services, or the headless defaults when none are installed.

@@ -25,50 +25,6 @@ namespace {
 
 const QString kAniError = QStringLiteral("Animated icon image is not valid");
 
-QByteArray U32s(std::initializer_list<uint32_t> values)
-{
-    QByteArray out;
-    for (uint32_t v : values)
-        PutU32LE(out, v);
-    return out;
-}
-
-// A chunk, padded to an even size as RIFF asks.
-QByteArray Chunk(const char* tag, const QByteArray& body, bool pad = true)
-{
-    QByteArray out(tag, 4);
-    PutU32LE(out, uint32_t(body.size()));
-    out += body;
-    if (pad && (body.size() & 1))
-        out.append('\0');
-    return out;
-}
-
-QByteArray List(const char* type, const QByteArray& content)
-{
-    return Chunk("LIST", QByteArray(type, 4) + content);
-}
-
-QByteArray Anih(uint32_t frames, uint32_t steps, uint32_t width = 0, uint32_t height = 0, uint32_t rate = 10)
-{
-    return Chunk("anih", U32s({36, frames, steps, width, height, 0, 1, rate, 1}));
-}
-
-QByteArray Riff(const QByteArray& chunks)
-{
-    QByteArray out("RIFF");
-    PutU32LE(out, uint32_t(chunks.size() + 4));
-    return out + "ACON" + chunks;
-}
-
-QByteArray Frames(const std::vector<QByteArray>& cursors)
-{
-    QByteArray content;
-    for (const QByteArray& c : cursors)
-        content += Chunk("icon", c);
-    return List("fram", content);
-}
-
 class AnimatedCursor : public ::testing::Test {
 protected:
     static void SetUpTestSuite()

@@ -4,10 +4,12 @@
 
 #include "support/GraphicTestSupport.h"
 #include "platform/Bytes.h"
+#include "support/RiffTestSupport.h"
 
 #include <QImage>
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace vantoric::test {
@@ -115,6 +117,33 @@ inline QByteArray CraftedCursor(int width, int height, int bitCount, const std::
     PutU32LE(file, uint32_t(dib.size()));
     PutU32LE(file, 22);
     return file + dib;
+}
+
+// Animated cursor files built chunk by chunk (RIFF form "ACON").
+inline QByteArray Anih(uint32_t frames, uint32_t steps, uint32_t width = 0, uint32_t height = 0, uint32_t rate = 10)
+{
+    return Chunk("anih", U32s({36, frames, steps, width, height, 0, 1, rate, 1}));
+}
+
+inline QByteArray Riff(const QByteArray& chunks)
+{
+    QByteArray out("RIFF");
+    PutU32LE(out, uint32_t(chunks.size() + 4));
+    return out + "ACON" + chunks;
+}
+
+inline QByteArray Frames(const std::vector<QByteArray>& cursors)
+{
+    QByteArray content;
+    for (const QByteArray& c : cursors)
+        content += Chunk("icon", c);
+    return List("fram", content);
+}
+
+// An animated cursor of the given cursor files, one step per frame, rate in jiffies.
+inline QByteArray AniFile(const std::vector<QByteArray>& cursors, uint32_t rate = 10)
+{
+    return Riff(Anih(uint32_t(cursors.size()), uint32_t(cursors.size()), 0, 0, rate) + Frames(cursors));
 }
 
 }  // namespace vantoric::test

@@ -236,15 +236,11 @@ TEST(SaveGraphic, AFailedSaveKeepsTheFileItWouldReplace)
     EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{QStringLiteral("grey.png")});
 }
 
-TEST(SaveGraphic, AnimationsAskForTheAnimationWritersClearly)
+TEST(SaveGraphic, OnlyAnimationsBecomeClips)
 {
     const QString dir = CodecDir(QStringLiteral("anim"));
-    TGIFImage gif;
-    gif.Assign(Picture(8, 8, 8, 4).get());
-    gif.Add(Picture(8, 8, 8, 4).get());
-    ASSERT_EQ(gif.FrameCount(), 2);
-    EXPECT_EQ(SaveError(gif, dir + QStringLiteral("/a.avi")), "Writing animations is not available in this version yet.");
     EXPECT_EQ(SaveError(*Picture(8, 8, 24), dir + QStringLiteral("/still.avi")), "Unknown extension type");
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/still.avi")));
 }
 
 // Runs body with the temporary directory moved to a fresh folder, so what the save leaves there shows.

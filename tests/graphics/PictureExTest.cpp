@@ -111,6 +111,6 @@ TEST_F(PictureLoading, FailedLoadKeepsThePreviousGraphic)
 TEST_F(PictureLoading, NotYetSupportedFormatsSayWhich)
 {
     TPictureEx picture;
-    EXPECT_EQ(LoadError(picture, Put("clip.AvI", QByteArray(100, '\xff'))),
-              "Cannot load image. Reading Audio/Video Interleave Files is not supported yet.");
+    EXPECT_EQ(LoadError(picture, Put("plot.HgL", QByteArray(100, '\xff'))),
+              "Cannot load image. Reading HPGL Graphic is not supported yet.");
 }

@@ -120,6 +120,30 @@ inline QImage PixelsOf(const TDibGraphic& g)
     return image;
 }
 
+// The mean difference per colour channel between two pictures of the same size.
+inline double MeanDifference(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// The message of the Error that f raises; empty when it raises none.
+template <class F>
+QString ErrorOf(F&& f)
+{
+    try {
+        f();
+        return {};
+    } catch (const Error& e) {
+        return e.message();
+    }
+}
+
 // Compares two pictures channel by channel; reports the first pixel that differs by more than
 // tolerance in any channel.
 inline ::testing::AssertionResult SamePixels(const QImage& expected, const QImage& actual, int tolerance = 0)

@@ -9,6 +9,7 @@
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 
+#include "codecs/gif/GifTestSupport.h"
 #include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -36,17 +37,6 @@ QString Dir()
 QString Path(const QString& name)
 {
     return Dir() + u'/' + name;
-}
-
-template <class F>
-QString ErrorOf(F&& f)
-{
-    try {
-        f();
-        return {};
-    } catch (const Error& e) {
-        return e.message();
-    }
 }
 
 // Transparent pixels compare by alpha alone.
@@ -147,20 +137,6 @@ std::vector<QRgb> RampPalette(int n)
     return p;
 }
 
-// A frame of the given rectangle whose pixel (x, y) is index(x, y).
-TGIFFrame MakeFrame(int left, int top, int width, int height, const std::function<int(int, int)>& index)
-{
-    TGIFFrame f;
-    f.left = left;
-    f.top = top;
-    f.width = width;
-    f.height = height;
-    f.pixels.resize(size_t(width) * size_t(height));
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            f.SetPixel(x, y, index(x, y));
-    return f;
-}
 
 // A 12 x 10 animation for the optimisation passes: a full first frame, then frames that repeat
 // much of what is already shown, one with its own table, one restore-to-previous, one that adds
