@@ -1,8 +1,11 @@
-// The window's pages and animation playback: paging a multi-page TIFF, and the animation group with
-// an animated GIF (its painter), an animated cursor (its frame timer) and an AVI clip (its playback).
+// The window's pages and animation playback: paging a multi-page TIFF; the animation group with an
+// animated GIF (its painter), an animated cursor (its frame timer) and an AVI clip (its playback); and
+// saving an animation as a compressed clip with the encoder chosen in the window.
 
 #include "MainFormFixture.h"
 
+#include "app/AviCodecForm.h"
+#include "app/SaveDialog.h"
 #include "app/StatusPanels.h"
 #include "codecs/AniGraphic.h"
 #include "codecs/avi/AviGraphic.h"
@@ -12,8 +15,11 @@
 #include "codecs/CursorTestSupport.h"
 #include "codecs/gif/GifTestSupport.h"
 #include "support/GraphicTestSupport.h"
+#include "support/VideoTestSupport.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QLabel>
 #include <QSlider>
 #include <QTest>
@@ -213,4 +219,43 @@ TEST_F(MainFormAnimate, ClipPlaysAndSeeks)
     EXPECT_TRUE(clip->Animated());
     form.LoadFile(WriteBmp(QStringLiteral("still.bmp"), 20, 20));
     EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MainFormAnimate, SavesTheAnimationAsACompressedClipWithTheChosenEncoder)
+{
+    TMainForm& form = Open(400, 300, {WriteRaw(QStringLiteral("twelve.gif"), SolidGif(12, 10))});
+    ASSERT_TRUE(form.FileMultiSaveAsAction->isVisible());
+    form.SaveOptions.AviCompress = true;
+    QString target = Path(QStringLiteral("clip"));
+    SetSaveDialogRunner([&](TSaveDialog& d) {
+        EXPECT_EQ(d.DefaultExt(), "AVI");
+        d.selectFile(target);
+        return true;
+    });
+    QStringList offered;
+    bool accept = true;
+    SetAviCodecDialogRunner([&](TAviCodecForm& codecs) {
+        for (int row = 0; row < codecs.lstCodec->count(); ++row)
+            offered << codecs.lstCodec->item(row)->data(Qt::UserRole).toString();
+        EXPECT_EQ(codecs.Codec(), accept ? "mjpeg" : "ffv1");  // then the last choice
+        codecs.SelectCodec(QStringLiteral("ffv1"));
+        return accept;
+    });
+    form.FileMultiSaveAsAction->trigger();
+    EXPECT_TRUE(offered.contains("mjpeg") && offered.contains("ffv1")) << offered.join(u' ').toStdString();
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "File saved successfully");
+    const QJsonObject probe = ProbeVideo(target + QStringLiteral(".AVI"));
+    EXPECT_EQ(probe.value("codec_name").toString(), "ffv1");
+    EXPECT_EQ(probe.value("nb_read_frames").toString(), "12");
+
+    // Declining the encoder choice saves nothing.
+    accept = false;
+    target = Path(QStringLiteral("declined"));
+    form.FileMultiSaveAsAction->trigger();
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[1].text, "Cannot save file\nFailed to retrieve the save options for AVI stream");
+    EXPECT_FALSE(QFileInfo::exists(target + QStringLiteral(".AVI")));
+    SetSaveDialogRunner({});
+    SetAviCodecDialogRunner({});
 }
