@@ -60,7 +60,8 @@ inline StreamHeaderBytes ReadStreamHeader(const QByteArray& avi)
     const qsizetype at = avi.indexOf("strh");
     if (at < 0 || at + 8 + 56 > avi.size())
         return h;
-    const ByteView b(avi.mid(at + 8, 56), QStringLiteral("AVI"));
+    const QByteArray fields = avi.mid(at + 8, 56);  // the view reads from it, so it must stay
+    const ByteView b(fields, QStringLiteral("AVI"));
     h.found = true;
     h.type = avi.mid(at + 8, 4);
     h.handler = avi.mid(at + 12, 4);
