@@ -11,6 +11,7 @@
 #include "app/ViewMath.h"
 #include "codecs/AniGraphic.h"
 #include "codecs/gif/GifPainter.h"
+#include "graphics/BitmapRotate.h"
 #include "platform/Colors.h"
 #include "platform/Errors.h"
 #include "platform/Utils.h"
@@ -330,10 +331,11 @@ void TMainForm::CreateActions()
     for (QAction* action : {AniPlayAction, AniPauseAction, AniStopAction, AniFirstAction, AniPreviousAction,
                             AniNextAction, AniLastAction})
         connect(action, &QAction::triggered, this, [this, action] { AnimateActionExecute(action->data().toInt()); });
+    for (QAction* action : {ViewRotate90Action, ViewRotate180Action, ViewRotate270Action})
+        connect(action, &QAction::triggered, this, [this, action] { ViewRotateActionExecute(action->data().toInt()); });
 
     // Commands whose work comes with later parts of the program.
-    for (QAction* action : {ViewRotate90Action, ViewRotate180Action, ViewRotate270Action, ToolBatchConvAction,
-                            ToolHTMLAction, ToolSetupAction})
+    for (QAction* action : {ToolBatchConvAction, ToolHTMLAction, ToolSetupAction})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action->text()); });
     connect(ToolSlideAction, &QAction::triggered, this, [this] {
         if (ToolSlideAction->isChecked()) {
@@ -504,6 +506,7 @@ void TMainForm::LoadFile(const QString& path)
     timer.start();
 
     EndAnimation();
+    viewTurned_ = false;
     FileName = path;
     Zoom = 1.0;
     if (TGraphic* previous = Picture.Graphic())
@@ -617,8 +620,10 @@ void TMainForm::PictureChanged()
             ViewWidth = Picture.Width();
             CenterView();
         }
-        if (PictureKind < 2)
+        if (PictureKind < 2) {
+            UnturnView();
             ViewBitmapValid = RenderViewBitmap(ViewWidth, ViewHeight);
+        }
         if (Loading)
             RepaintView();
         else
@@ -774,6 +779,7 @@ void TMainForm::SetZoom(double z)
     }
     ViewHeight = h;
     ViewWidth = w;
+    viewTurned_ = false;
     Zoom = z;
     statusBar_->SetPanelText(7, QStringLiteral("%1%").arg(ZoomPercent(z)));
     UpdateCommands(Picture.Graphic() != nullptr);
@@ -861,8 +867,12 @@ void TMainForm::ApplySettings()
     }
 
     if (ViewBitmapValid) {
+        const bool turned = viewTurned_;
+        UnturnView();
         ViewBitmapValid = RenderViewBitmap(ViewWidth, ViewHeight);
         ViewChanged = true;
+        if (turned)
+            CenterView();
     }
     pictureArea_->update();
 }
@@ -900,6 +910,39 @@ void TMainForm::ViewAutoFitActionExecute()
 void TMainForm::ViewReloadActionExecute()
 {
     pictureArea_->update();
+}
+
+void TMainForm::UnturnView()
+{
+    if (viewTurned_)
+        std::swap(ViewWidth, ViewHeight);
+    viewTurned_ = false;
+}
+
+void TMainForm::ViewRotateActionExecute(int tag)
+{
+    if (tag < 1 || tag > 3 || !Picture.Graphic() || PictureKind > 1)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        if (!ViewBitmapValid) {
+            UnturnView();
+            ViewBitmapValid = RenderViewBitmap(ViewWidth, ViewHeight);
+        }
+        // A view too large to keep as a bitmap is painted straight from the picture and cannot turn.
+        if (ViewBitmapValid) {
+            ViewBitmap = RotatedImage(ViewBitmap, tag);
+            if (tag != 2) {
+                std::swap(ViewWidth, ViewHeight);
+                viewTurned_ = !viewTurned_;
+            }
+            ViewChanged = true;
+            CenterView();
+            RepaintView();
+        }
+    } catch (const std::exception&) {
+    }
+    QApplication::restoreOverrideCursor();
 }
 
 void TMainForm::ViewFullScreenActionExecute()

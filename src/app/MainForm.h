@@ -249,6 +249,11 @@ private:
     void ViewAutoFitActionExecute();
     void ViewFullScreenActionExecute();
     void ViewReloadActionExecute();
+    // Turns the view bitmap by the command's tag: 1 a quarter turn clockwise, 2 a half turn, 3 a quarter
+    // turn counterclockwise. The picture itself stays as loaded.
+    // Puts back the view size of the unturned picture before it is rendered again.
+    void UnturnView();
+    void ViewRotateActionExecute(int tag);
     void HelpContentActionExecute();
     void HelpIndexItemClick();
     void HelpAboutItemClick();
@@ -275,6 +280,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<TGIFPainterTimer> gifPainter_;
     QString aviCodec_;
+    bool viewTurned_ = false;  // ViewBitmap is turned a quarter: ViewWidth and ViewHeight are swapped
 };
 
 }  // namespace vantoric

@@ -8,11 +8,13 @@
 #include "codecs/Formats.h"
 #include "codecs/gif/GifImage.h"
 #include "convert/Writers.h"
+#include "graphics/BitmapRotate.h"
 #include "graphics/ColorReduction.h"
 #include "graphics/DibGraphic.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
 #include "graphics/Services.h"
+#include "graphics/Transforms.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Icon.h"
@@ -21,8 +23,10 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace vantoric::cli {
 
@@ -41,6 +45,10 @@ QString UsageText()
                "                                     in the format named by OUT's extension\n"
                "                                     (%1);\n"
                "                                     a .gif with compression C (1 run-length, else LZW)\n"
+               "  rotate FILE OUT --turn 90|180|270 [--page N] [--frame N]\n"
+               "                                     turn the picture as the window turns it (90 a quarter\n"
+               "                                     turn clockwise) and write it in the format named by\n"
+               "                                     OUT's extension; a quarter turn keeps the pixel format\n"
                "  reduce FILE OUT --method M --dither D [--bits B]\n"
                "                                     reduce the picture to a palette (method 0 to 8,\n"
                "                                     dither mode 0 to 6, bits 3 to 8 for method 7) and\n"
@@ -50,8 +58,8 @@ QString UsageText()
                "                                     (%2),\n"
                "                                     with that format's save options\n"
                "                                     (vantoric-cli convert --help lists them)\n"
-               "  --photo-size N (info, render): Photo CD resolution, 0 Base/16, 1 Base/4, 2 Base (default)\n"
-               "  --password-file F (info, render): an encrypted picture's password, the first line of F\n")
+               "  --photo-size N (info, render, rotate): Photo CD resolution, 0 Base/16, 1 Base/4, 2 Base (default)\n"
+               "  --password-file F (info, render, rotate): an encrypted picture's password, the first line of F\n")
         .arg(TargetExtensions(false), TargetExtensions(true));
 }
 
@@ -166,6 +174,19 @@ void SelectFrame(TGraphic& g, int frame)
     g.SetFrameIndex(frame - 1);
 }
 
+// FILE loaded with the page and frame that --page and --frame name (both counted from 1).
+std::unique_ptr<TPictureEx> LoadSelected(const CommandLine& cl, const QString& file)
+{
+    const auto page = cl.Int(QStringLiteral("--page"));
+    const auto frame = cl.Int(QStringLiteral("--frame"));
+    auto picture = Load(file);
+    if (page)
+        SelectPage(*picture, file, *page);
+    if (frame)
+        SelectFrame(*picture->Graphic(), *frame);
+    return picture;
+}
+
 int Render(const QStringList& args)
 {
     const CommandLine cl = CommandLine::Parse(
@@ -176,17 +197,10 @@ int Render(const QStringList& args)
     THeadlessServices services;
     SetServices(services, cl);
     const TInstallServices installed(services);
-    const QString& file = cl.positional[0];
-    const auto page = cl.Int(QStringLiteral("--page"));
-    const auto frame = cl.Int(QStringLiteral("--frame"));
     const auto gifCompression = cl.Int(QStringLiteral("--gif-compression"));
     if (gifCompression && !cl.positional[1].endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
         throw UsageError{QStringLiteral("--gif-compression needs an OUT ending in .gif")};
-    auto picture = Load(file);
-    if (page)
-        SelectPage(*picture, file, *page);
-    if (frame)
-        SelectFrame(*picture->Graphic(), *frame);
+    const auto picture = LoadSelected(cl, cl.positional[0]);
     if (gifCompression) {
         TGIFImage gif;
         gif.SetCompression(*gifCompression);
@@ -195,6 +209,65 @@ int Render(const QStringList& args)
         return kOk;
     }
     WriteByExtension(*picture->Graphic(), cl.positional[1]);
+    return kOk;
+}
+
+// The picture's raster as the converter takes it, turned as the window turns it. A library picture
+// also keeps its pixel format through a quarter turn, its resolution (the two swapped by a quarter
+// turn) and its alpha channel, turned with it.
+int Rotate(const QStringList& args)
+{
+    const CommandLine cl = CommandLine::Parse(
+        args, {QStringLiteral("--turn"), QStringLiteral("--page"), QStringLiteral("--frame"),
+               QStringLiteral("--photo-size"), QStringLiteral("--password-file")});
+    if (cl.positional.size() != 2)
+        throw UsageError{QStringLiteral("rotate takes FILE and OUT")};
+    const auto turn = cl.options.find(QStringLiteral("--turn"));
+    const QString degrees = turn == cl.options.end() ? QString() : turn->second;
+    void (*const rotate)(Raster&) = degrees == QLatin1String("90")    ? RotateBitmap90
+                                    : degrees == QLatin1String("180") ? RotateBitmap180
+                                    : degrees == QLatin1String("270") ? RotateBitmap270
+                                                                      : nullptr;
+    if (!rotate)
+        throw UsageError{QStringLiteral("rotate needs --turn 90, 180 or 270")};
+    THeadlessServices services;
+    SetServices(services, cl);
+    const TInstallServices installed(services);
+    const auto picture = LoadSelected(cl, cl.positional[0]);
+
+    const TGraphic& g = *picture->Graphic();
+    Raster raster = RasterOf(g);
+    rotate(raster);
+    const auto* dib = dynamic_cast<const TDibGraphic*>(&g);
+    if (!dib) {
+        WriteByExtension(TBitmap(std::move(raster)), cl.positional[1]);
+        return kOk;
+    }
+    const bool quarter = rotate != RotateBitmap180;
+    TDibGraphic turned;
+    if (quarter)
+        turned.SetRaster(std::move(raster), dib->PixelFormat());
+    else
+        turned.SetRaster(ToTrueColorRaster(raster), pfTrueColor);
+    turned.SetResolution(quarter ? dib->YDpi() : dib->XDpi(), quarter ? dib->XDpi() : dib->YDpi());
+    if (dib->HasAlpha()) {
+        // One byte per pixel, rows without padding: a half turn reverses it, a quarter turn goes
+        // through an 8-bit raster.
+        std::vector<uint8_t> alpha = dib->AlphaChannel();
+        if (quarter) {
+            const int w = dib->Width(), h = dib->Height();
+            Raster a(w, h, 8);
+            for (int y = 0; y < h; ++y)
+                std::copy_n(alpha.begin() + ptrdiff_t(y) * w, w, a.ScanLine(y));
+            rotate(a);
+            for (int y = 0; y < w; ++y)
+                std::copy_n(a.ScanLine(y), h, alpha.begin() + ptrdiff_t(y) * h);
+        } else {
+            std::reverse(alpha.begin(), alpha.end());
+        }
+        turned.SetAlphaChannel(std::move(alpha));
+    }
+    WriteByExtension(turned, cl.positional[1]);
     return kOk;
 }
 
@@ -253,6 +326,8 @@ int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return Info(args, out);
         if (command == QLatin1String("render"))
             return Render(args);
+        if (command == QLatin1String("rotate"))
+            return Rotate(args);
         if (command == QLatin1String("reduce"))
             return Reduce(args);
         if (command == QLatin1String("convert"))
