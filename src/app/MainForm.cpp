@@ -597,9 +597,7 @@ void TMainForm::PictureChanged()
         PictureKind = uint8_t(graphic->Kind());
         if (PictureKind >= 2) {
             const QSignalBlocker quiet(frameTrack_);
-            frameTrack_->setMaximum(std::max(1, graphic->FrameCount()));
-            frameTrack_->setValue(1);
-            UpdateFrameLabel();
+            frameTrack_->setValue(1);  // UpdateCommands sets the range and the label
             StartAnimation();
         }
     } else if (graphic && (PictureKind == 3 || PictureKind == 4)) {
@@ -655,6 +653,7 @@ void TMainForm::UpdateCommands(bool v)
         const QSignalBlocker quiet(frameTrack_);
         frameTrack_->setMaximum(frames);
         frameTrack_->setTickInterval(std::max(1, frames / 20));
+        UpdateFrameLabel();
     }
 
     for (QAction* action : {ViewRotate90Action, ViewRotate180Action, ViewRotate270Action})

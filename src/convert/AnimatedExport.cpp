@@ -112,48 +112,49 @@ void WriteAvi(const QString& fileName, const TAviStreamHeader& header, const QSt
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 
-// One colour table for frames of up to 256 colours in all, the colours in order of first appearance;
-// empty when the frames have more.
-QList<QRgb> SharedColorTable(int count, const std::function<QImage(int)>& frame)
-{
-    QHash<QRgb, int> seen;
+// One colour table for frames of up to 256 colours in all, the colours in order of first appearance,
+// and each colour's index in it; both empty when the frames have more.
+struct SharedColors {
     QList<QRgb> table;
+    QHash<QRgb, int> index;
+};
+
+SharedColors SharedColorTable(int count, const std::function<QImage(int)>& frame)
+{
+    SharedColors colours;
     for (int i = 0; i < count; ++i) {
         const QImage image = frame(i);
         for (int y = 0; y < image.height(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             for (int x = 0; x < image.width(); ++x) {
                 const QRgb c = line[x] | 0xFF000000u;
-                if (seen.contains(c))
+                if (colours.index.contains(c))
                     continue;
-                if (table.size() == 256)
+                if (colours.table.size() == 256)
                     return {};
-                seen.insert(c, int(table.size()));
-                table.push_back(c);
+                colours.index.insert(c, int(colours.table.size()));
+                colours.table.push_back(c);
             }
         }
     }
-    return table;
+    return colours;
 }
 
 // A true-colour frame as 8 bits: exactly through the shared table when there is one, else dithered
 // onto the 256-colour halftone palette, which every frame then shares.
-QImage IndexedFrame(const QImage& frame, const QList<QRgb>& table)
+QImage IndexedFrame(const QImage& frame, const SharedColors& colours)
 {
-    if (table.isEmpty()) {
+    if (colours.table.isEmpty()) {
         Raster reduced = ReduceToPalette(Raster::FromImage(frame), 2, 1);
         return reduced.Image().copy();
     }
-    QHash<QRgb, int> index;
-    for (int i = 0; i < table.size(); ++i)
-        index.insert(table[i], i);
     QImage out(frame.size(), QImage::Format_Indexed8);
-    out.setColorTable(table);
+    out.setColorTable(colours.table);
     for (int y = 0; y < frame.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
         uchar* target = out.scanLine(y);
         for (int x = 0; x < frame.width(); ++x)
-            target[x] = uchar(index.value(line[x] | 0xFF000000u));
+            target[x] = uchar(colours.index.value(line[x] | 0xFF000000u));
     }
     return out;
 }
@@ -259,14 +260,15 @@ bool GifToAvi(const TGIFImage& gif, const QString& fileName, const TPictureOptio
         return frame;
     };
     const int count = int(visible.size());
-    const QList<QRgb> table = SharedColorTable(count, shown);
+    // Composed twice (once to gather the colours, once to write) rather than all kept in memory.
+    const SharedColors colours = SharedColorTable(count, shown);
 
     TAviStreamHeader header;
     header.scale = uint32_t(delay != 0 ? delay : 1);
     header.rate = 100;
     header.suggestedBufferSize = uint32_t(Raster::StrideFor(gif.Width(), 8) * size_t(gif.Height()));
     header.frame = QRect(0, 0, gif.Width(), gif.Height());
-    WriteAvi(fileName, header, codec, count, [&](int k) { return IndexedFrame(shown(k), table); }, 8);
+    WriteAvi(fileName, header, codec, count, [&](int k) { return IndexedFrame(shown(k), colours); }, 8);
     return true;
 }
 

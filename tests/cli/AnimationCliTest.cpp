@@ -16,11 +16,6 @@ using namespace vantoric::test;
 
 namespace {
 
-ProcessResult Cli(const QStringList& args)
-{
-    return RunProcess(QStringLiteral(VANTORIC_CLI), args);
-}
-
 QString Dir()
 {
     return CodecDir(QStringLiteral("animation-cli"));

@@ -13,11 +13,6 @@ using namespace vantoric::test;
 
 namespace {
 
-ProcessResult Cli(const QStringList& args)
-{
-    return RunProcess(QStringLiteral(VANTORIC_CLI), args);
-}
-
 class CommandLineTool : public ::testing::Test {
 protected:
     void SetUp() override

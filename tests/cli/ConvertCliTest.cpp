@@ -10,11 +10,6 @@ using namespace vantoric::test;
 
 namespace {
 
-ProcessResult Cli(const QStringList& args, const QByteArray& input = {})
-{
-    return RunProcess(QStringLiteral(VANTORIC_CLI), args, input);
-}
-
 class ConvertCommand : public ::testing::Test {
 protected:
     void SetUp() override

@@ -230,13 +230,12 @@ TEST_F(AnimatedCursor, RendersTheChosenFrameFromTheCommandLine)
     picture.LoadFromFile(file);
     EXPECT_EQ(picture.Graphic()->ClassName(), "TAniGraphic");
 
-    const ProcessResult info = RunProcess(QStringLiteral(VANTORIC_CLI), {QStringLiteral("info"), file});
+    const ProcessResult info = Cli({QStringLiteral("info"), file});
     EXPECT_NE(info.out.indexOf("frames: 3\n"), -1) << info.out.toStdString();
     for (int frame : {1, 3}) {
         SCOPED_TRACE(frame);
         const QString out = dir + QStringLiteral("/frame%1.bmp").arg(frame);
-        const ProcessResult r = RunProcess(QStringLiteral(VANTORIC_CLI),
-                                           {QStringLiteral("render"), file, out, QStringLiteral("--frame"), QString::number(frame)});
+        const ProcessResult r = Cli({QStringLiteral("render"), file, out, QStringLiteral("--frame"), QString::number(frame)});
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         const QByteArray bmp = ReadFile(out);
         const Raster written = ReadBitmapFile(reinterpret_cast<const uint8_t*>(bmp.constData()), size_t(bmp.size()));

@@ -188,7 +188,7 @@ TEST_F(JpegTest, TheCommandLinePrintsNoLibraryWarnings)
 {
     const QByteArray good = Cjpeg({}, ColourfulPpm(64, 48));
     WriteFile(Path("cut.jpg"), good.left(good.size() / 2));
-    const ProcessResult r = RunProcess(QStringLiteral(VANTORIC_CLI), {"info", Path("cut.jpg")});
+    const ProcessResult r = Cli({"info", Path("cut.jpg")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_FALSE(r.err.contains("JPEG")) << r.err.toStdString();  // libjpeg: "Premature end of JPEG file"
     EXPECT_TRUE(r.out.contains("class: TJpegGraphic")) << r.out.toStdString();

@@ -38,12 +38,12 @@ TEST(OwnCodecsCli, InfoAndRenderCoverEveryExtension)
         SCOPED_TRACE(c.name);
         const QString file = dir + u'/' + QLatin1String(c.name);
         WriteFile(file, c.data);
-        const ProcessResult info = RunProcess(QStringLiteral(VANTORIC_CLI), {QStringLiteral("info"), file});
+        const ProcessResult info = Cli({QStringLiteral("info"), file});
         ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
         EXPECT_TRUE(info.out.startsWith(c.info)) << info.out.toStdString();
         for (const char* ext : {".bmp", ".wbmp"}) {
             const QString out = file + QLatin1String(ext);
-            const ProcessResult render = RunProcess(QStringLiteral(VANTORIC_CLI), {QStringLiteral("render"), file, out});
+            const ProcessResult render = Cli({QStringLiteral("render"), file, out});
             ASSERT_EQ(render.exitCode, 0) << render.err.toStdString();
             const QImage back = DecodeWithImageMagick(out);
             const QList<QByteArray> lines = info.out.split('\n');

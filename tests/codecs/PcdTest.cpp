@@ -186,7 +186,7 @@ TEST(PcdReader, CommandLineTakesThePhotoSize)
         QStringList args{QStringLiteral("info"), file};
         if (*size)
             args << QStringLiteral("--photo-size") << QString::fromLatin1(size);
-        const ProcessResult r = RunProcess(QStringLiteral(VANTORIC_CLI), args);
+        const ProcessResult r = Cli(args);
         ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
         EXPECT_TRUE(r.out.contains("class: TPCDImage\nwidth: " + QByteArray(width))) << r.out.toStdString();
     }

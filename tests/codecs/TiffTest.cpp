@@ -273,7 +273,7 @@ TEST_F(TiffTest, TheCommandLinePrintsNoLibraryMessages)
 {
     const QByteArray good = ReadFile(Make("cli", ColourfulPpm(), {"-truecolor"}));
     WriteFile(Path("cut.tif"), good.left(good.size() / 3));
-    const ProcessResult r = RunProcess(QStringLiteral(VANTORIC_CLI), {"info", Path("cut.tif")});
+    const ProcessResult r = Cli({"info", Path("cut.tif")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_TRUE(r.err.contains(kFormatError)) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains("TIFF")) << r.err.toStdString();  // libtiff: "TIFFFillStrip: Read error ..."

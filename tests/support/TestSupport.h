@@ -33,6 +33,14 @@ struct ProcessResult {
 // (ADD_FAILURE) when the program cannot be started.
 ProcessResult RunProcess(const QString& program, const QStringList& args, const QByteArray& input = {});
 
+#ifdef VANTORIC_CLI
+// Runs the vantoric-cli that was built with the tests.
+inline ProcessResult Cli(const QStringList& args, const QByteArray& input = {})
+{
+    return RunProcess(QStringLiteral(VANTORIC_CLI), args, input);
+}
+#endif
+
 // Decodes a file (or "file[frame]") with ImageMagick into a Format_ARGB32 image, the way that
 // tool reads it. Returns a null image (and records a test failure) when it cannot.
 QImage DecodeWithImageMagick(const QString& file);

@@ -415,12 +415,13 @@ void TGIFImage::SetFrameIndex(int index)
 
 // --- composition ---
 
-void TGIFImage::DrawFrameOnto(QImage& screen, int index) const
+void TGIFImage::DrawFrame(QImage& screen, int index, int transparent) const
 {
     const TGIFFrame& f = Frame(index);
     const GifColorTable& table = ColorTableOf(index);
-    const int transparent = f.TransparentIndex();
     const QRect area = f.Rect() & screen.rect();
+    if (area.isEmpty() || f.pixels.size() < size_t(f.width) * size_t(f.height))
+        return;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(screen.scanLine(y));
         const uint8_t* src = f.pixels.data() + size_t(y - f.top) * size_t(f.width);
@@ -446,7 +447,7 @@ QImage TGIFImage::ComposedFrame(int index) const
         const QRect area = f.Rect() & screen.rect();
         if (disposal == dmPrevious && i < index)
             saved = screen.copy(area);
-        DrawFrameOnto(screen, i);
+        DrawFrame(screen, i, f.TransparentIndex());
         if (i == index || area.isEmpty())
             continue;
         if (disposal == dmBackground) {

@@ -161,6 +161,9 @@ public:
     const TGIFFrame& Frame(int i) const { return *frames_.at(size_t(i)); }
     // The colour table frame i uses: its own, else the global one.
     const GifColorTable& ColorTableOf(int i) const;
+    // Frame i's pixels at its own place on screen (a 32-bit image of the logical screen), leaving out
+    // the pixels of index `transparent` (-1: none).
+    void DrawFrame(QImage& screen, int index, int transparent) const;
     // Frame i's pixels as an 8-bit raster with its colour table.
     Raster FrameBitmap(int i) const;
     // Appends a frame made from a picture (reduced as by Assign), placed at (0, 0); the logical screen
@@ -228,7 +231,6 @@ private:
     void Merge();
     void Crop();
     void CleanupSecond();
-    void DrawFrameOnto(QImage& screen, int index) const;
     void ResetCache() const;
 
     std::vector<std::unique_ptr<TGIFFrame>> frames_;

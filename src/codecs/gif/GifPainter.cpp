@@ -335,16 +335,12 @@ void TGIFPainter::ScheduleWait(qint64 now)
 
 void TGIFPainter::End()
 {
-    state_ = State::Ended;
-    active_ = -1;
-    suspended_ = false;
-    waitForever_ = false;
-    wakePending_ = false;
+    Abort();
     if (OnEndPaint)
         OnEndPaint(*this);
 }
 
-// A failure inside a notification ends the painter without the end notification.
+// Ends the painter without the end notification (a failure inside a notification); End adds it.
 void TGIFPainter::Abort()
 {
     state_ = State::Ended;
@@ -357,17 +353,17 @@ void TGIFPainter::Abort()
 bool TGIFPainter::Compose(int index, int disposal, int transparent)
 {
     if (composing_.isNull()) {
-        PaintFrame(bitmap_, index, transparent);
+        gif_.DrawFrame(bitmap_, index, transparent);
         return true;
     }
     switch (disposal) {
     case dmNone:
     case dmNoDisposal:
-        PaintFrame(composing_, index, transparent);
+        gif_.DrawFrame(composing_, index, transparent);
         CopyPixels(composing_, bitmap_);
         return true;
     case dmBackground: {
-        PaintFrame(composing_, index, transparent);
+        gif_.DrawFrame(composing_, index, transparent);
         CopyPixels(composing_, bitmap_);
         const QRect area = gif_.Frame(index).Rect() & composing_.rect();
         if (area.isEmpty())
@@ -383,34 +379,15 @@ bool TGIFPainter::Compose(int index, int disposal, int transparent)
         // goes straight onto the bitmap; otherwise the bitmap may still show a frame the composing
         // buffer has already disposed of, and the frame is drawn over the composing buffer's copy.
         if (previousDisposal_ == dmNone || previousDisposal_ == dmNoDisposal) {
-            PaintFrame(bitmap_, index, transparent);
+            gif_.DrawFrame(bitmap_, index, transparent);
         } else {
             CopyPixels(composing_, frameBuffer_);
-            PaintFrame(frameBuffer_, index, transparent);
+            gif_.DrawFrame(frameBuffer_, index, transparent);
             CopyPixels(frameBuffer_, bitmap_);
         }
         return true;
     default:
         return false;  // undefined disposal methods draw nothing
-    }
-}
-
-void TGIFPainter::PaintFrame(QImage& target, int index, int transparent) const
-{
-    const TGIFFrame& f = gif_.Frame(index);
-    const QRect area = f.Rect() & target.rect();
-    if (area.isEmpty() || f.pixels.size() < size_t(f.width) * size_t(f.height))
-        return;
-    const GifColorTable& table = gif_.ColorTableOf(index);
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(target.scanLine(y));
-        const uint8_t* source = f.pixels.data() + size_t(y - f.top) * size_t(f.width);
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const int i = source[x - f.left];
-            if (i == transparent)
-                continue;
-            line[x] = size_t(i) < table.size() ? (table[size_t(i)] | 0xFF000000u) : 0xFF000000u;
-        }
     }
 }
 

@@ -112,7 +112,6 @@ private:
     // Draws frame `index` by its disposal method, leaving out the colour `transparent` (-1: none);
     // false when nothing was drawn.
     bool Compose(int index, int disposal, int transparent);
-    void PaintFrame(QImage& target, int index, int transparent) const;
 
     const TGIFImage& gif_;
     const QRgb backdrop_;
