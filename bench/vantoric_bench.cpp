@@ -4,10 +4,16 @@
 //   vantoric-bench resize IN OUT WIDTH HEIGHT FILTER   (FILTER 0 = stretch, 1..6 = resampling filters)
 //   vantoric-bench clip IN      (bench/run-avi.sh: every frame of an AVI clip, in order, as the raster the
 //                                window draws; prints the number of frames)
+//   vantoric-bench effects W H [REPEATS] [CODE...]
+//                               (bench/run-effects.sh: the 26 steps of each transition effect on a W x H
+//                                picture, each transition run REPEATS times (default 3); prints per effect
+//                                the median and the slowest step in ms, a step's time being its median
+//                                over the repeats)
 
 #include "codecs/Formats.h"
 #include "codecs/avi/AviGraphic.h"
 #include "convert/Writers.h"
+#include "effects/Effects.h"
 #include "graphics/DibGraphic.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
@@ -16,15 +22,96 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <vector>
 
 using namespace vantoric;
+
+namespace {
+
+// A picture with detail everywhere, so no effect meets a uniform shortcut.
+Raster BenchPicture(int width, int height)
+{
+    Raster r(width, height, 24);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* p = r.ScanLine(y);
+        for (int x = 0; x < width; ++x, p += 3) {
+            p[0] = uint8_t(x * 3 + y);
+            p[1] = uint8_t(y * 5 - x);
+            p[2] = uint8_t((x ^ y) + 40);
+        }
+    }
+    return r;
+}
+
+// Counts what the window would be told to repaint, as the slide show's control does.
+class CountingControl final : public TEffectControl {
+public:
+    void InvalidateRect(const ERect&) override { ++count; }
+    long count = 0;
+};
+
+int Effects(const QStringList& args)
+{
+    const int width = args.value(2).toInt(), height = args.value(3).toInt();
+    const int repeats = args.size() > 4 ? std::max(1, args[4].toInt()) : 3;
+    if (width <= 0 || height <= 0)
+        return 2;
+    std::vector<int> codes;
+    for (qsizetype i = 5; i < args.size(); ++i)
+        codes.push_back(args[i].toInt());
+    if (codes.empty())
+        for (int code = 1; code <= kEffectCount; ++code)
+            codes.push_back(code);
+
+    Raster fresh = BenchPicture(width, height);
+    Raster buffer(width, height, 24);
+    const TEffectBitmap in = TEffectBitmap::Of(fresh), out = TEffectBitmap::Of(buffer);
+    const ERect clip{0, 0, width, height};
+    CountingControl control;
+    SeedEffectRandom(1);
+    std::printf("%-5s %-46s %9s %9s\n", "code", "effect", "median", "slowest");
+    double worst = 0;
+    int worstCode = 0;
+    for (int code : codes) {
+        std::vector<std::vector<double>> steps(26);
+        for (int r = 0; r < repeats; ++r) {
+            std::fill(buffer.Bits(), buffer.Bits() + buffer.SizeBytes(), uint8_t(0));
+            for (int progress = 0, i = 0; progress <= 100; progress += 4, ++i) {
+                const auto start = std::chrono::steady_clock::now();
+                DrawEffectStep(&control, uint8_t(code), in, out, 0, 0, uint8_t(progress), 4, clip);
+                const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+                steps[size_t(i)].push_back(took.count());
+            }
+        }
+        std::vector<double> medians;
+        for (auto& times : steps) {
+            std::sort(times.begin(), times.end());
+            medians.push_back(times[times.size() / 2]);
+        }
+        const double slowest = *std::max_element(medians.begin(), medians.end());
+        std::sort(medians.begin(), medians.end());
+        std::printf("%-5d %-46s %6.3f ms %6.3f ms\n", code, qPrintable(EffectName(code - 1)), medians[13], slowest);
+        if (slowest > worst) {
+            worst = slowest;
+            worstCode = code;
+        }
+    }
+    std::printf("slowest step of all: %.3f ms (code %d, %s)\n", worst, worstCode, qPrintable(EffectName(worstCode - 1)));
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    if (args.size() >= 4 && args[1] == QLatin1String("effects"))
+        return Effects(args);
     if (args.size() == 3 && args[1] == QLatin1String("clip")) {
         try {
             TAVIGraphic clip;
@@ -43,7 +130,8 @@ int main(int argc, char** argv)
     }
     if (args.size() != 7 || args[1] != QLatin1String("resize")) {
         std::fprintf(stderr, "usage: vantoric-bench resize IN OUT WIDTH HEIGHT FILTER\n"
-                             "       vantoric-bench clip IN\n");
+                             "       vantoric-bench clip IN\n"
+                             "       vantoric-bench effects W H [REPEATS] [CODE...]\n");
         return 2;
     }
     try {

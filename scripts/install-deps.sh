@@ -10,8 +10,8 @@ packages=(
   clang libclang-rt-dev
   # Qt 6 (Core, Gui, Widgets, PrintSupport, Test) and its platform plugins
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  # desktop services (wallpaper on the X root window)
-  libx11-dev
+  # desktop services (wallpaper on the X root window, display modes through XRandR)
+  libx11-dev libxrandr-dev
   # picture and crypto libraries
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgif-dev nettle-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
@@ -19,6 +19,12 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core
   poppler-utils imagemagick netpbm ffmpeg libtiff-tools libjpeg-turbo-progs gifsicle giflib-tools
   python3 openssl
+  # file type associations checked with the freedesktop tools
+  xdg-utils shared-mime-info libfile-mimeinfo-perl
+  # the album opened in a real browser
+  chromium
+  # display modes changed on a real X server (Xorg with the dummy driver) and read back with xrandr
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 missing=()

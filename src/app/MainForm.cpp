@@ -337,12 +337,7 @@ void TMainForm::CreateActions()
     // Commands whose work comes with later parts of the program.
     for (QAction* action : {ToolBatchConvAction, ToolHTMLAction, ToolSetupAction})
         connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action->text()); });
-    connect(ToolSlideAction, &QAction::triggered, this, [this] {
-        if (ToolSlideAction->isChecked()) {
-            ToolSlideAction->setChecked(false);
-            NotAvailableYet(ToolSlideAction->text());
-        }
-    });
+    connect(ToolSlideAction, &QAction::triggered, this, &TMainForm::ToolSlideActionExecute);
 }
 
 void TMainForm::CreateMenus()
@@ -518,6 +513,7 @@ void TMainForm::LoadFile(const QString& path)
     PageCount = PageIndex = 1;
     PageStream.reset();
     ViewBitmapValid = false;
+    ViewChanged = true;  // a transition running on the previous picture ends
     Progressing = false;
     statusBar_->SetProgress(Progressing, ProgressPercent);
 
@@ -1014,6 +1010,7 @@ void TMainForm::FormMouseDown(QMouseEvent& event)
 {
     if (event.button() != Qt::LeftButton)
         return;
+    leftButtonDown_ = true;
     const QPoint p = event.position().toPoint();
     DragX = p.x() - OffsetX;
     DragY = p.y() - OffsetY;
@@ -1031,8 +1028,10 @@ void TMainForm::FormMouseMove(QMouseEvent& event)
 
 void TMainForm::FormMouseUp(QMouseEvent& event)
 {
-    if (event.button() == Qt::LeftButton)
+    if (event.button() == Qt::LeftButton) {
+        leftButtonDown_ = false;
         EndGrab();
+    }
 }
 
 void TMainForm::PanTo(int x, int y, bool paintNow)

@@ -240,6 +240,15 @@ private:
     void FilePrintSetupActionExecute();
     void ToolWallPaperActionExecute(int tag);
     void ToolWallPaperRestoreActionExecute();
+    // The slide show (MainFormSlide.cpp): runs the whole show when the command becomes ticked, until it is
+    // unticked again (by the command, by closing the window or at the end of a show without repeat).
+    void ToolSlideActionExecute();
+    // Steps to the next picture by the show's order.
+    void SlideToNextPicture();
+    // Brings the picture just loaded in over the background; false when the window was destroyed meanwhile.
+    bool RunSlideTransition(QImage& work);
+    // Handles events for the show's interval; false when the window was destroyed meanwhile.
+    bool SlideDelay(bool paused);
     QPrinter& Printer();
     void BarActionExecute(QAction* action, QWidget* bar);
     void ViewZoomInActionExecute();
@@ -281,6 +290,8 @@ private:
     std::unique_ptr<TGIFPainterTimer> gifPainter_;
     QString aviCodec_;
     bool viewTurned_ = false;  // ViewBitmap is turned a quarter: ViewWidth and ViewHeight are swapped
+    bool slideShowRunning_ = false;
+    bool leftButtonDown_ = false;  // pressed on the picture area and not yet released: the slide show waits
 };
 
 }  // namespace vantoric

@@ -1,6 +1,11 @@
 #include "cli/Cli.h"
 
+#include "cli/Associations.h"
+#include "cli/Batch.h"
+#include "cli/CommandLine.h"
 #include "cli/Convert.h"
+#include "cli/DisplayModes.h"
+#include "cli/Effect.h"
 
 #include "codecs/BitmapGraphic.h"
 #include "codecs/avi/AviGraphic.h"
@@ -58,48 +63,34 @@ QString UsageText()
                "                                     (%2),\n"
                "                                     with that format's save options\n"
                "                                     (vantoric-cli convert --help lists them)\n"
+               "  effect NEW OUT --code C [--progress P] [--step S] [--seed N] [--background #RRGGBB]\n"
+               "         [--start PICTURE] [--frames DIR]\n"
+               "                                     run transition effect C (1 to 138; 0 shows NEW at once)\n"
+               "                                     over the background (default black) or PICTURE, with\n"
+               "                                     progress 0, S, 2S, ... up to P (defaults 4 and 100), and\n"
+               "                                     write the result; DIR gets step-000.png, step-001.png...\n"
+               "                                     after every step; one seed gives one result\n"
+               "  display-modes [--display NAME] [--set TEXT [--store] | --default]\n"
+               "                                     list the modes of the X display's primary output (else\n"
+               "                                     the first connected one), * marking the one in force;\n"
+               "                                     --set tests and applies the mode that reads TEXT, --store\n"
+               "                                     also keeps it as the default, --default returns to it\n"
+               "  associations                       list the file types the viewer can be made to open,\n"
+               "                                     [x] where it opens them\n"
+               "  associate EXT...                   make the viewer open the files of the formats that\n"
+               "  unassociate EXT...                 have these extensions (all of each format's\n"
+               "                                     extensions), or give them back to the program that\n"
+               "                                     opened them before\n"
+               "  batch [OPTIONS] FILE...            convert (--to TYPE), rename or both every FILE in order,\n"
+               "                                     beside it or into --out DIR; --simulate prints the new\n"
+               "                                     names (vantoric-cli batch --help lists the options)\n"
+               "  album [OPTIONS] FILE...            thumbnails and HTML pages of the FILEs in --out DIR\n"
+               "                                     (vantoric-cli album --help lists the options)\n"
                "  --photo-size N (info, render, rotate): Photo CD resolution, 0 Base/16, 1 Base/4, 2 Base (default)\n"
                "  --password-file F (info, render, rotate): an encrypted picture's password, the first line of F\n")
         .arg(TargetExtensions(false), TargetExtensions(true));
 }
 
-// Positional arguments and --name value options of one command.
-struct CommandLine {
-    QStringList positional;
-    std::map<QString, QString> options;
-
-    static CommandLine Parse(const QStringList& args, const QStringList& valueOptions)
-    {
-        CommandLine cl;
-        for (qsizetype i = 0; i < args.size(); ++i) {
-            const QString& a = args[i];
-            if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
-                if (!valueOptions.contains(a))
-                    throw UsageError{QStringLiteral("unknown option %1").arg(a)};
-                if (i + 1 >= args.size())
-                    throw UsageError{QStringLiteral("%1 needs a value").arg(a)};
-                cl.options[a] = args[++i];
-            } else {
-                cl.positional << a;
-            }
-        }
-        return cl;
-    }
-
-    std::optional<int> Int(const QString& name) const
-    {
-        auto it = options.find(name);
-        if (it == options.end())
-            return std::nullopt;
-        bool ok = false;
-        const int v = it->second.toInt(&ok);
-        if (!ok)
-            throw UsageError{QStringLiteral("%1 needs a whole number, not \"%2\"").arg(name, it->second)};
-        return v;
-    }
-};
-
-// The pixel format a picture reports: the library raster's 0 to 5, or the bit count of a raster.
 // The first line of a file, without its line end. Passwords never come from the command line, where
 // other users could see them.
 QString PasswordFromFile(const QString& fileName)
@@ -121,15 +112,6 @@ void SetServices(THeadlessServices& services, const CommandLine& cl)
     services.PhotoSize = cl.Int(QStringLiteral("--photo-size")).value_or(services.PhotoSize);
     if (auto it = cl.options.find(QStringLiteral("--password-file")); it != cl.options.end())
         services.Password = PasswordFromFile(it->second);
-}
-
-std::unique_ptr<TPictureEx> Load(const QString& file)
-{
-    auto picture = std::make_unique<TPictureEx>();
-    picture->LoadFromFile(file);
-    if (!picture->Graphic())
-        throw Error(QStringLiteral("Cannot load image. The file holds no picture."));
-    return picture;
 }
 
 int Info(const QStringList& args, QTextStream& out)
@@ -297,6 +279,15 @@ int Reduce(const QStringList& args)
 
 }  // namespace
 
+std::unique_ptr<TPictureEx> Load(const QString& file)
+{
+    auto picture = std::make_unique<TPictureEx>();
+    picture->LoadFromFile(file);
+    if (!picture->Graphic())
+        throw Error(QStringLiteral("Cannot load image. The file holds no picture."));
+    return picture;
+}
+
 QString TargetExtensions(bool withContainer)
 {
     QStringList names;
@@ -332,6 +323,18 @@ int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err)
             return Reduce(args);
         if (command == QLatin1String("convert"))
             return Convert(args, out, err);
+        if (command == QLatin1String("effect"))
+            return Effect(args);
+        if (command == QLatin1String("batch"))
+            return Batch(args, out, err);
+        if (command == QLatin1String("album"))
+            return Album(args, out, err);
+        if (command == QLatin1String("display-modes"))
+            return DisplayModes(args, out, err);
+        if (command == QLatin1String("associations"))
+            return ListAssociations(args, out);
+        if (command == QLatin1String("associate") || command == QLatin1String("unassociate"))
+            return ChangeAssociations(args, command == QLatin1String("associate"), err);
         if (command == QLatin1String("--help") || command == QLatin1String("help")) {
             out << UsageText();
             return kOk;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QThread>
 
 #include <cmath>
 
@@ -22,10 +23,13 @@ namespace vantoric {
 
 namespace {
 
-// The hourglass while a picture is written, restored on every path. Only where a window system runs.
+// The hourglass while a picture is written, restored on every path. Only where a window system runs,
+// and only on its thread: the batch run saves from worker threads, where the cursor is not ours to touch.
 class BusyCursor {
 public:
-    BusyCursor() : active_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    BusyCursor()
+        : active_(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr &&
+                  QThread::currentThread() == QCoreApplication::instance()->thread())
     {
         if (active_)
             QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
