@@ -61,11 +61,39 @@ std::vector<TSpan> Combine(std::span<const TSpan> a, std::span<const TSpan> b, K
     return out;
 }
 
+// Emptied rows kept for the next region of this thread, up to a few thousand.
+constexpr size_t kPooledRows = 8192;
+
+std::vector<std::vector<TSpan>>& RowPool()
+{
+    thread_local std::vector<std::vector<TSpan>> pool;
+    return pool;
+}
+
 }  // namespace
 
 TRegion::TRegion(int width, int height)
     : width_(std::max(0, width)), height_(std::max(0, height)), rows_(size_t(height_)), dirty_(size_t(height_), 0)
 {
+    auto& pool = RowPool();
+    for (auto& row : rows_) {
+        if (pool.empty())
+            break;
+        row = std::move(pool.back());
+        pool.pop_back();
+        row.clear();
+    }
+}
+
+TRegion::~TRegion()
+{
+    auto& pool = RowPool();
+    for (auto& row : rows_) {
+        if (pool.size() >= kPooledRows)
+            break;
+        if (row.capacity() > 0)
+            pool.push_back(std::move(row));
+    }
 }
 
 void TRegion::AddSpan(int y, int left, int right)

@@ -24,6 +24,14 @@ public:
     TRegion() = default;
     // An empty region in a width x height frame.
     TRegion(int width, int height);
+    // A region gives its rows' storage back to a pool of its thread, which the next region takes
+    // it from: a step builds a region of a few megabytes on a large picture, and fresh pages from
+    // the system for every step cost more than building it.
+    ~TRegion();
+    TRegion(const TRegion&) = default;
+    TRegion(TRegion&&) noexcept = default;
+    TRegion& operator=(const TRegion&) = default;
+    TRegion& operator=(TRegion&&) noexcept = default;
 
     int Width() const { return width_; }
     int Height() const { return height_; }

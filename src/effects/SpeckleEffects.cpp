@@ -4,8 +4,9 @@
 // The picture is cut into strips f pixels thick that overlap by half (rows for the horizontal
 // modes, columns for the vertical ones). Each strip holds the solid part and, in the zone of a
 // tenth of the picture beyond its edge, n cells f pixels long: cell i (counted from the edge) is
-// placed when Random(i) <= near, near being 1 within the nearer three quarters of the zone, else 0, so
-// with probability 1/i, doubled there (at most 1). At full extent the zone is empty.
+// placed when Random(i) <= near, where near is 1 within the nearer three quarters of the zone and 0
+// beyond, so with probability 1/i, doubled near the edge (at most 1). At full extent there is no
+// zone.
 //
 // Horizontal mode 1 comes from the right, any other non-zero mode from the left; vertical mode 1
 // from the bottom, any other from the top. The horizontal strips draw first, from the top.
