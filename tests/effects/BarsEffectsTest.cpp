@@ -15,33 +15,9 @@ using namespace vantoric::test;
 
 namespace {
 
-using Mask = std::vector<std::vector<bool>>;
 using Predicate = std::function<bool(int, int)>;
 
-Mask MaskOfRegion(const TRegion& r)
-{
-    return MaskOf(r.Width(), r.Height(), [&](int x, int y) { return r.Contains(x, y); });
-}
 
-// Equal masks, or where they first differ and by how many pixels.
-::testing::AssertionResult SameMask(const Mask& got, const Mask& want)
-{
-    if (got.size() != want.size() || (!got.empty() && got[0].size() != want[0].size()))
-        return ::testing::AssertionFailure() << "masks of different sizes";
-    int differ = 0, fx = -1, fy = -1;
-    for (size_t y = 0; y < got.size(); ++y) {
-        for (size_t x = 0; x < got[y].size(); ++x) {
-            if (got[y][x] != want[y][x] && differ++ == 0) {
-                fx = int(x);
-                fy = int(y);
-            }
-        }
-    }
-    if (differ == 0)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differ << " pixels differ, the first at (" << fx << ", " << fy
-                                         << "), expected " << want[size_t(fy)][size_t(fx)];
-}
 
 // Which pixels of a black buffer one step of the code takes from the new picture.
 Mask StepMask(int code, int width, int height, int progress)

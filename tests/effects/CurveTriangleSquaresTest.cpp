@@ -20,7 +20,6 @@ using namespace vantoric::test;
 
 namespace {
 
-using Mask = std::vector<std::vector<bool>>;
 
 const int kCurveCodes[] = {58, 59, 69, 70, 80, 81, 82, 83, 84, 85};
 const int kTriangleCodes[] = {110, 111, 112, 113, 114, 115, 116, 117};
@@ -57,22 +56,7 @@ Mask Mirrored(const TRegion& r, bool leftRight, bool topBottom)
     return MaskOf(w, h, [&](int x, int y) { return r.Contains(leftRight ? w - 1 - x : x, topBottom ? h - 1 - y : y); });
 }
 
-Mask MaskOfRegion(const TRegion& r)
-{
-    return MaskOf(r.Width(), r.Height(), [&](int x, int y) { return r.Contains(x, y); });
-}
 
-// A mask as text, one line a row, 'X' for a pixel in: readable when a comparison fails.
-std::string Text(const Mask& mask)
-{
-    std::string s;
-    for (const auto& row : mask) {
-        for (bool in : row)
-            s += in ? 'X' : '.';
-        s += '\n';
-    }
-    return s;
-}
 
 bool SameRaster(const Raster& a, const Raster& b)
 {
@@ -143,18 +127,18 @@ TEST(CurveEffects, OppositeCurvesAreMirrorImages)
     for (int progress : {20, 40, 72}) {
         SCOPED_TRACE(testing::Message() << "progress " << progress);
         const TRegion topLeft = Built(80, 48, 48, progress);
-        EXPECT_EQ(Text(MaskOfRegion(Built(81, 48, 48, progress))), Text(Mirrored(topLeft, true, false)));
-        EXPECT_EQ(Text(MaskOfRegion(Built(82, 48, 48, progress))), Text(Mirrored(topLeft, false, true)));
-        EXPECT_EQ(Text(MaskOfRegion(Built(83, 48, 48, progress))), Text(Mirrored(topLeft, true, true)));
+        EXPECT_EQ(MaskText(MaskOfRegion(Built(81, 48, 48, progress))), MaskText(Mirrored(topLeft, true, false)));
+        EXPECT_EQ(MaskText(MaskOfRegion(Built(82, 48, 48, progress))), MaskText(Mirrored(topLeft, false, true)));
+        EXPECT_EQ(MaskText(MaskOfRegion(Built(83, 48, 48, progress))), MaskText(Mirrored(topLeft, true, true)));
         // Left and right, top and bottom are mirror images whatever the picture's shape.
-        EXPECT_EQ(Text(MaskOfRegion(Built(59, 64, 40, progress))),
-                  Text(Mirrored(Built(58, 64, 40, progress), true, false)));
-        EXPECT_EQ(Text(MaskOfRegion(Built(70, 64, 40, progress))),
-                  Text(Mirrored(Built(69, 64, 40, progress), false, true)));
+        EXPECT_EQ(MaskText(MaskOfRegion(Built(59, 64, 40, progress))),
+                  MaskText(Mirrored(Built(58, 64, 40, progress), true, false)));
+        EXPECT_EQ(MaskText(MaskOfRegion(Built(70, 64, 40, progress))),
+                  MaskText(Mirrored(Built(69, 64, 40, progress), false, true)));
     }
     // On a wide picture the bottom right curve is rounder than the mirrored top left one (seen
     // midway; early both are still empty and late both cover the picture).
-    EXPECT_NE(Text(MaskOfRegion(Built(83, 64, 40, 40))), Text(Mirrored(Built(80, 64, 40, 40), true, true)));
+    EXPECT_NE(MaskText(MaskOfRegion(Built(83, 64, 40, 40))), MaskText(Mirrored(Built(80, 64, 40, 40), true, true)));
 }
 
 TEST(TriangleEffects, RegionsAtAKnownStep)
@@ -178,15 +162,15 @@ TEST(TriangleEffects, RegionsAtAKnownStep)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
-        EXPECT_EQ(Text(DrawnAt(c.code, w, h, 30)),
-                  Text(MaskOf(w, h, [&](int x, int y) { return c.in(2 * x + 1, 2 * y + 1); })));
+        EXPECT_EQ(MaskText(DrawnAt(c.code, w, h, 30)),
+                  MaskText(MaskOf(w, h, [&](int x, int y) { return c.in(2 * x + 1, 2 * y + 1); })));
     }
 
     // "Reveal triangular shred" on 100 x 60 at progress 50: nx = 50, legs 10 across and
     // g = MulDiv(10, 60, 100) = 6 down from each 10 x 6 cell's top-left corner, so each cell shows
     // its top-left half. Centres on the diagonal (such as 7.5, 1.5) stay out, as the triangle lies
     // left of them.
-    EXPECT_EQ(Text(DrawnAt(117, 100, 60, 50)), Text(MaskOf(100, 60, [](int x, int y) {
+    EXPECT_EQ(MaskText(DrawnAt(117, 100, 60, 50)), MaskText(MaskOf(100, 60, [](int x, int y) {
                   const int X = 2 * (x % 10) + 1, Y = 2 * (y % 6) + 1;
                   return X * 6 + Y * 10 < 2 * 10 * 6;
               })));
@@ -241,7 +225,7 @@ TEST(SquaresRegion, ChoosesCellsInOrderFromTheGenerator)
             continue;
         }
         ASSERT_TRUE(region.has_value());
-        EXPECT_EQ(Text(MaskOfRegion(*region)), Text(MaskOf(c.width, c.height, [&](int x, int y) {
+        EXPECT_EQ(MaskText(MaskOfRegion(*region)), MaskText(MaskOf(c.width, c.height, [&](int x, int y) {
                       for (const QPoint& p : c.centres)
                           if (x >= p.x() - c.d && x < p.x() + c.d && y >= p.y() - c.d && y < p.y() + c.d)
                               return true;
@@ -270,7 +254,7 @@ TEST(SquaresRegion, DenseChoicesMatchSquareBySquare)
         }
     }
     EXPECT_EQ(index, random.Calls);
-    EXPECT_EQ(Text(MaskOfRegion(*region)), Text(MaskOfRegion(expected)));
+    EXPECT_EQ(MaskText(MaskOfRegion(*region)), MaskText(MaskOfRegion(expected)));
 }
 
 TEST(SquaresRegion, AStepWithoutSquaresDrawsNothing)
@@ -280,7 +264,7 @@ TEST(SquaresRegion, AStepWithoutSquaresDrawsNothing)
     Raster picture = CoordinatePicture(3, 2);
     Raster buffer = FilledPicture(3, 2, 0, 0, 0);
     DrawEffectStep(nullptr, 127, TEffectBitmap::Of(picture), TEffectBitmap::Of(buffer), 0, 0, 4, 4, ERect{0, 0, 3, 2});
-    EXPECT_EQ(Text(MatchMask(buffer, picture)), "...\n...\n");
+    EXPECT_EQ(MaskText(MatchMask(buffer, picture)), "...\n...\n");
 }
 
 TEST(RegionShapeEffects, WholeTransitionsEndWithTheNewPicture)

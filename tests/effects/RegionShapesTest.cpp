@@ -18,13 +18,8 @@ using namespace vantoric::test;
 
 namespace {
 
-using Mask = std::vector<std::vector<bool>>;
 using Wide = __int128;
 
-Mask MaskOfRegion(const TRegion& r)
-{
-    return MaskOf(r.Width(), r.Height(), [&](int x, int y) { return r.Contains(x, y); });
-}
 
 // A mask drawn as text, one string a row, 'X' for a pixel in.
 Mask Drawn(std::initializer_list<std::string> rows)
@@ -38,16 +33,6 @@ Mask Drawn(std::initializer_list<std::string> rows)
     return mask;
 }
 
-std::string Text(const Mask& mask)
-{
-    std::string s;
-    for (const auto& row : mask) {
-        for (bool in : row)
-            s += in ? 'X' : '.';
-        s += '\n';
-    }
-    return s;
-}
 
 // The rounded rectangle by its definition: the pixel's centre lies in the rectangle and, within a
 // corner box, in that corner's quarter ellipse or on it. Coordinates in half pixels.
@@ -110,8 +95,8 @@ TEST(RoundRectRegion, SmallShapesWorkedOutByHand)
     // centre, dy = 5/6): the ellipse reaches 4 sqrt(1 - 25/36) = 2.21 across, so the centre of
     // column 1 (3.5 away) and of column 2 (2.5 away) are out; row 1 (dy = 1/2): 3.46, column 0
     // out; row 2 (dy = 1/6): 3.94, all in.
-    EXPECT_EQ(Text(MaskOfRegion(RoundRectRegion(12, 7, {0, 0, 12, 7}, 8, 6))),
-              Text(Drawn({"..XXXXXXXX..",  //
+    EXPECT_EQ(MaskText(MaskOfRegion(RoundRectRegion(12, 7, {0, 0, 12, 7}, 8, 6))),
+              MaskText(Drawn({"..XXXXXXXX..",  //
                           ".XXXXXXXXXX.",  //
                           "XXXXXXXXXXXX",  //
                           "XXXXXXXXXXXX",  //
@@ -121,8 +106,8 @@ TEST(RoundRectRegion, SmallShapesWorkedOutByHand)
     // Corners at least the rectangle's size give the full ellipse, here with semi-axes 4 and 3
     // centred at (5, 4): row 1 (dy = 5/6) reaches 2.21 across, row 2 (dy = 1/2) 3.46, row 3
     // (dy = 1/6) 3.94.
-    EXPECT_EQ(Text(MaskOfRegion(RoundRectRegion(10, 8, {1, 1, 9, 7}, 100, 30))),
-              Text(Drawn({"..........",  //
+    EXPECT_EQ(MaskText(MaskOfRegion(RoundRectRegion(10, 8, {1, 1, 9, 7}, 100, 30))),
+              MaskText(Drawn({"..........",  //
                           "...XXXX...",  //
                           "..XXXXXX..",  //
                           ".XXXXXXXX.",  //
@@ -161,7 +146,7 @@ TEST(RoundRectRegion, MatchesTheDefinitionPixelByPixel)
         const TRegion region = RoundRectRegion(c.width, c.height, c.r, c.w, c.h);
         const Mask expected =
             MaskOf(c.width, c.height, [&](int x, int y) { return InRoundRect(x, y, c.r, c.w, c.h); });
-        EXPECT_EQ(Text(MaskOfRegion(region)), Text(expected));
+        EXPECT_EQ(MaskText(MaskOfRegion(region)), MaskText(expected));
         ExpectSortedRuns(region);
     }
 }
@@ -201,7 +186,7 @@ TEST(PolygonRegion, TrianglesMatchTheirPixelCentres)
         const TRegion region = PolygonRegion(c.width, c.height, corners);
         const Mask expected =
             MaskOf(c.width, c.height, [&](int x, int y) { return InTriangle(x, y, c.p0, c.p1, c.p2); });
-        EXPECT_EQ(Text(MaskOfRegion(region)), Text(expected));
+        EXPECT_EQ(MaskText(MaskOfRegion(region)), MaskText(expected));
         ExpectSortedRuns(region);
     }
 }
@@ -270,6 +255,6 @@ TEST(PolygonRegion, FillsByTheWindingRule)
                     return true;
             return false;
         });
-        EXPECT_EQ(Text(MaskOfRegion(region)), Text(expected));
+        EXPECT_EQ(MaskText(MaskOfRegion(region)), MaskText(expected));
     }
 }

@@ -12,12 +12,7 @@ using namespace vantoric::test;
 
 namespace {
 
-using Mask = std::vector<std::vector<bool>>;
 
-Mask MaskOfRegion(const TRegion& r)
-{
-    return MaskOf(r.Width(), r.Height(), [&](int x, int y) { return r.Contains(x, y); });
-}
 
 Mask RectMask(int w, int h, const std::vector<ERect>& rects)
 {

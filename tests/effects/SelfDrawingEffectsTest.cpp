@@ -31,7 +31,6 @@ using namespace vantoric::test;
 
 namespace {
 
-using Mask = std::vector<std::vector<bool>>;
 
 bool SameRaster(const Raster& a, const Raster& b)
 {

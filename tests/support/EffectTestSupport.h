@@ -3,12 +3,16 @@
 // a control that records what it is told, and a generator that plays a fixed sequence.
 
 #include "effects/Effects.h"
+#include "effects/Region.h"
 #include "platform/Raster.h"
 
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace vantoric::test {
 
@@ -73,6 +77,46 @@ inline std::vector<std::vector<bool>> MaskOf(int width, int height, const std::f
             mask[size_t(y)][size_t(x)] = predicate(x, y);
     }
     return mask;
+}
+
+using Mask = std::vector<std::vector<bool>>;
+
+// The pixels of a region, as a mask of its frame.
+inline Mask MaskOfRegion(const TRegion& r)
+{
+    return MaskOf(r.Width(), r.Height(), [&](int x, int y) { return r.Contains(x, y); });
+}
+
+// A mask as text, one line a row, 'X' for a pixel in: readable when a comparison fails.
+inline std::string MaskText(const Mask& mask)
+{
+    std::string s;
+    for (const auto& row : mask) {
+        for (bool in : row)
+            s += in ? 'X' : '.';
+        s += '\n';
+    }
+    return s;
+}
+
+// Equal masks, or where they first differ and by how many pixels.
+inline ::testing::AssertionResult SameMask(const Mask& got, const Mask& want)
+{
+    if (got.size() != want.size() || (!got.empty() && got[0].size() != want[0].size()))
+        return ::testing::AssertionFailure() << "masks of different sizes";
+    int differ = 0, fx = -1, fy = -1;
+    for (size_t y = 0; y < got.size(); ++y) {
+        for (size_t x = 0; x < got[y].size(); ++x) {
+            if (got[y][x] != want[y][x] && differ++ == 0) {
+                fx = int(x);
+                fy = int(y);
+            }
+        }
+    }
+    if (differ == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differ << " pixels differ, the first at (" << fx << ", " << fy
+                                         << "), expected " << want[size_t(fy)][size_t(fx)];
 }
 
 class TRecordingControl final : public TEffectControl {
