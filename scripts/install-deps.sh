@@ -21,6 +21,8 @@ packages=(
   python3 openssl
   # file type associations checked with the freedesktop tools
   xdg-utils shared-mime-info libfile-mimeinfo-perl
+  # second opinions on vector drawings: DXF files written by a DXF library, HP-GL rendered and written by other tools
+  python3-ezdxf hp2xx pstoedit
   # the album opened in a real browser
   chromium
   # display modes changed on a real X server (Xorg with the dummy driver) and read back with xrandr

@@ -1251,8 +1251,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
 
 uint32_t TMainForm::GetDxfOptions() const
 {
-    return uint32_t(Settings.DrawVertices ? 1 : 0) | uint32_t(Settings.FillSolid ? 1 : 0) << 8
-           | uint32_t(Settings.HideBlock ? 1 : 0) << 16 | uint32_t(Settings.DxfLineWidth) << 24;
+    return PackDxfOptions(Settings.DrawVertices, Settings.FillSolid, Settings.HideBlock, Settings.DxfLineWidth);
 }
 
 void TMainForm::OpenHelp(const QString& fragment)

@@ -64,8 +64,9 @@ public:
 
     // Services that readers and dialogs read.
     int32_t GetPhotoSize() const override { return Settings.PhotoSize; }
-    uint32_t GetDxfOptions() const;
-    uint32_t GetBackgroundColor() const { return Settings.BackgroundColor; }
+    uint32_t GetDxfOptions() const override;
+    // The background colour setting, system colours resolved.
+    QRgb GetBackgroundColor() const override { return WindowColor().rgb(); }
     // ask false: RememberedPassword while RememberPassword is on. ask true: the password dialog.
     bool RequestPassword(QString& password, bool ask, const QString& prompt) override;
     // The encoder dialog of a compressed AVI stream; the last choice is offered first next time.

@@ -128,7 +128,7 @@ void TMainForm::FileSaveAsActionExecute(int tag)
 
     const QString target = dialog.ChosenFile();
     try {
-        if (SaveGraphic(Picture.Graphic(), target, SaveOptions, FileName, Settings.BackgroundColor, tag == 1))
+        if (SaveGraphic(Picture.Graphic(), target, SaveOptions, FileName, GetBackgroundColor(), tag == 1))
             ShowMessage(this, QMessageBox::Information, QStringLiteral("System Information"),
                         QStringLiteral("File saved successfully"));
         else  // nothing was written (a container whose source file is gone): not a success

@@ -10,6 +10,12 @@ MessageSink& Sink()
     return sink;
 }
 
+QuestionSink& Questions()
+{
+    static QuestionSink sink;
+    return sink;
+}
+
 }  // namespace
 
 void SetMessageSink(MessageSink sink)
@@ -25,6 +31,27 @@ void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& title, 
     }
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+void SetQuestionSink(QuestionSink sink)
+{
+    Questions() = std::move(sink);
+}
+
+QMessageBox::StandardButton AskQuestion(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                        const QString& text, QMessageBox::StandardButtons buttons)
+{
+    if (Questions())
+        return Questions()(parent, icon, title, text, buttons);
+    QMessageBox box(icon, title, text, buttons, parent);
+    for (const QMessageBox::StandardButton escape : {QMessageBox::Cancel, QMessageBox::Abort, QMessageBox::No})
+        if (buttons.testFlag(escape)) {
+            box.setEscapeButton(escape);
+            break;
+        }
+    const int pressed = box.exec();
+    return buttons.testFlag(QMessageBox::StandardButton(pressed)) ? QMessageBox::StandardButton(pressed)
+                                                                  : QMessageBox::NoButton;
 }
 
 }  // namespace vantoric

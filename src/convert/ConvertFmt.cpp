@@ -7,6 +7,7 @@
 #include "convert/AnimatedExport.h"
 #include "codecs/cif/CifGraphic.h"
 #include "convert/Writers.h"
+#include "graphics/Drawing.h"
 #include "graphics/Transforms.h"
 #include "platform/Errors.h"
 #include "platform/Utils.h"
@@ -128,10 +129,10 @@ bool SaveContainer(const WriterInfo& info, const TGraphic& g, const QString& fil
 bool SaveGraphic(const TGraphic* graphic, const QString& fileName, const TPictureOption& options,
                  const QString& sourceFileName, QRgb backgroundColor, bool allFrames)
 {
-    Q_UNUSED(backgroundColor);  // the background of vector drawings, once they can be saved
     if (!graphic)
         return false;
     BusyCursor busy;
+    const TScopedBackgroundFill fill(*graphic, backgroundColor);
     const QString ext = UpperExtension(fileName);
     if (WantsAnimationWriter(*graphic, ext, allFrames))
         return SaveAnimation(*graphic, fileName, ext, options);
@@ -147,10 +148,10 @@ bool SaveGraphic(const TGraphic* graphic, const QString& fileName, const TPictur
 bool SaveThumbnail(const TGraphic* graphic, const QString& fileName, const TPictureOption& options,
                    QRgb backgroundColor, int resizeFlags, QSize& size)
 {
-    Q_UNUSED(backgroundColor);
     if (!graphic)
         return false;
     BusyCursor busy;
+    const TScopedBackgroundFill fill(*graphic, backgroundColor);
     const QString ext = UpperExtension(fileName);
     if (ext != QLatin1String(".JPG") && ext != QLatin1String(".GIF"))
         throw EInvalidGraphic(QStringLiteral("Unknown extension type"));

@@ -2,17 +2,32 @@
 // What the readers ask of the program around them. The main window installs its own services; the
 // command line and the tests run with the headless defaults or install their own.
 
+#include <QRgb>
 #include <QString>
 
 #include <cstdint>
 
 namespace vantoric {
 
+// The DXF settings as they start: no vertices, no solid fill, block definitions hidden, line width 1.
+inline constexpr uint32_t kDefaultDxfOptions = 0x01010000u;
+
+// Packs the four DXF settings the way GetDxfOptions hands them over.
+constexpr uint32_t PackDxfOptions(bool drawVertices, bool fillSolid, bool hideBlock, uint8_t lineWidth)
+{
+    return uint32_t(drawVertices) | uint32_t(fillSolid) << 8 | uint32_t(hideBlock) << 16 | uint32_t(lineWidth) << 24;
+}
+
 class TViewerServices {
 public:
     virtual ~TViewerServices() = default;
     // The Photo CD resolution to read: 0 Base/16, 1 Base/4, 2 Base.
     virtual int32_t GetPhotoSize() const { return 2; }
+    // The four DXF drawing settings packed little-endian: byte 0 draw vertices, byte 1 solid fill,
+    // byte 2 hide block definitions, byte 3 line width (1 to 10). Read by the DXF reader at each draw.
+    virtual uint32_t GetDxfOptions() const { return kDefaultDxfOptions; }
+    // The background that conversions put behind drawings and transparent pictures.
+    virtual QRgb GetBackgroundColor() const { return qRgb(0, 0, 0); }
     // The password of an encrypted picture. ask false: the remembered password without asking, or
     // false when nothing may be remembered. ask true: asks with prompt; false when the person declines.
     // The defaults remember the empty password and have nobody to ask.
@@ -51,6 +66,10 @@ class THeadlessServices : public TViewerServices {
 public:
     int32_t PhotoSize = 2;
     int32_t GetPhotoSize() const override { return PhotoSize; }
+    uint32_t DxfOptions = kDefaultDxfOptions;
+    uint32_t GetDxfOptions() const override { return DxfOptions; }
+    QRgb BackgroundColor = qRgb(0, 0, 0);
+    QRgb GetBackgroundColor() const override { return BackgroundColor; }
     // Offered without asking; asking always declines.
     QString Password;
     bool RequestPassword(QString& password, bool ask, const QString&) override
