@@ -261,7 +261,7 @@ void TMainForm::CreateActions()
         {&ToolWallPaperRestoreAction, "ToolWallPaperRestoreAction", "&Restore", "Ctrl+Alt+R", -1, ActionDef::Normal, false, "", nullptr, nullptr},
         {&ToolBatchConvAction, "ToolBatchConvAction", "&Batch convert/rename", "Ctrl+B", 0, ActionDef::Normal, false, "Convert image formats in batch", "system-run", "batch"},
         {&ToolHTMLAction, "ToolHTMLAction", "HTML &Album Generator", "Ctrl+H", 1, ActionDef::Normal, false, "", nullptr, nullptr},
-        {&ToolSetupAction, "ToolSetupAction", "&Options", "Ctrl+Alt+O", -1, ActionDef::Normal, false, "Costomize by changing software options", "preferences-system", "options"},
+        {&ToolSetupAction, "ToolSetupAction", "&Options", "Ctrl+Alt+O", -1, ActionDef::Normal, false, "Customize by changing software options", "preferences-system", "options"},
         {&AniPlayAction, "AniPlayAction", "&Play", "", 0, ActionDef::Hidden, false, "Play the animated clip", "media-playback-start", "play"},
         {&AniPauseAction, "AniPauseAction", "P&ause", "", 1, ActionDef::Hidden, false, "Pause the animated clip", "media-playback-pause", "pause"},
         {&AniStopAction, "AniStopAction", "&Stop", "", 2, ActionDef::Hidden, false, "Stop the animated clip", "media-playback-stop", "stop"},

@@ -9,7 +9,6 @@
 #include "graphics/Services.h"
 #include "platform/Errors.h"
 
-#include <QRegularExpression>
 #include <QTextStream>
 #include <QThread>
 
@@ -101,14 +100,6 @@ QString Value(const CommandLine& cl, const QString& name, const QString& fallbac
 {
     const auto it = cl.options.find(name);
     return it == cl.options.end() ? fallback : it->second;
-}
-
-int Ranged(const CommandLine& cl, const QString& name, int fallback, int low, int high)
-{
-    const int value = cl.Int(name).value_or(fallback);
-    if (value < low || value > high)
-        throw UsageError{QStringLiteral("%1 takes %2 to %3, not %4").arg(name).arg(low).arg(high).arg(value)};
-    return value;
 }
 
 // The value of name, which must be one of choices (compared without regard to case); its position.
@@ -326,17 +317,6 @@ void PrintAlbumHelp(QTextStream& out)
            "  --overwrite, --skip-existing, --delete-source, --sort, --password-file F  as for batch\n";
 }
 
-QRgb ColorOption(const CommandLine& cl, const QString& name, QRgb fallback)
-{
-    const auto it = cl.options.find(name);
-    if (it == cl.options.end())
-        return fallback;
-    static const QRegularExpression colour(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-    if (!colour.match(it->second).hasMatch())
-        throw UsageError{QStringLiteral("%1 takes a colour #RRGGBB, not \"%2\"").arg(name, it->second)};
-    return it->second.mid(1).toUInt(nullptr, 16);
-}
-
 }  // namespace
 
 int Batch(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -416,7 +396,7 @@ int Batch(const QStringList& args, QTextStream& out, QTextStream& err)
     s.Overwrite = cl.Flag(kOverwrite);
     s.DeleteSource = cl.Flag(kDeleteSource);
     s.Simulate = cl.Flag(QStringLiteral("--simulate"));
-    s.Workers = Ranged(cl, jobs, std::clamp(QThread::idealThreadCount(), 1, 4), 1, 16);
+    s.Workers = cl.Ranged(jobs, std::clamp(QThread::idealThreadCount(), 1, 4), 1, 16);
 
     TTerminalHost host(err, BatchActionWord(s.Action), cl.Flag(kSkipExisting));
     line.list.SetSorted(cl.Flag(kSort));
@@ -464,19 +444,15 @@ int Album(const QStringList& args, QTextStream& out, QTextStream& err)
     TAlbumSettings s;
     s.GifThumbnails = Choice(cl, type, {QStringLiteral("jpg"), QStringLiteral("gif")}, 0) == 1;
     s.Options = SaveOptions(cl, s.GifThumbnails ? QStringLiteral(".GIF") : QStringLiteral(".JPG"));
-    if (const QString box = Value(cl, size); !box.isEmpty()) {
-        static const QRegularExpression form(QStringLiteral("^(\\d+)[xX](\\d+)$"));
-        const auto m = form.match(box);
-        s.Width = m.hasMatch() ? m.captured(1).toInt() : 0;
-        s.Height = m.hasMatch() ? m.captured(2).toInt() : 0;
-        if (s.Width < 16 || s.Width > 256 || s.Height < 16 || s.Height > 256)
-            throw UsageError{QStringLiteral("--size takes WxH, 16 to 256 each, not \"%1\"").arg(box)};
+    if (const auto box = cl.Size(size, 16, 256)) {
+        s.Width = box->width();
+        s.Height = box->height();
     }
     s.FixAspect = !cl.Flag(QStringLiteral("--no-fix-aspect"));
-    s.Filter = Ranged(cl, filter, 0, 0, 6);
-    s.Columns = Ranged(cl, columns, 5, 1, 64);
-    s.Rows = Ranged(cl, rows, 4, 1, 64);
-    s.Border = Ranged(cl, border, 0, 0, 99);
+    s.Filter = cl.Ranged(filter, 0, 0, 6);
+    s.Columns = cl.Ranged(columns, 5, 1, 64);
+    s.Rows = cl.Ranged(rows, 4, 1, 64);
+    s.Border = cl.Ranged(border, 0, 0, 99);
     s.Align = TAlbumAlign(
         Choice(cl, align,
                {QStringLiteral("none"), QStringLiteral("left"), QStringLiteral("center"), QStringLiteral("right")}, 2));
@@ -494,7 +470,7 @@ int Album(const QStringList& args, QTextStream& out, QTextStream& err)
     for (int i = 0; i < 5; ++i)
         *linkTexts[i] = Value(cl, links[i], *linkTexts[i]);
     for (int i = 0; i < 5; ++i)
-        s.Colors[i] = ColorOption(cl, colours[i], s.Colors[i]);
+        s.Colors[i] = cl.Color(colours[i], s.Colors[i]);
     s.Optimize = cl.Flag(QStringLiteral("--optimize"));
     s.OutputDir = Value(cl, kOut);
     s.CopySource = cl.Flag(QStringLiteral("--copy-source"));

@@ -5,6 +5,7 @@
 #include "cli/CommandLine.h"
 #include "cli/Convert.h"
 #include "cli/DisplayModes.h"
+#include "cli/Drawing.h"
 #include "cli/Effect.h"
 
 #include "codecs/BitmapGraphic.h"
@@ -49,7 +50,10 @@ QString UsageText()
                "                                     write the picture (page and frame counted from 1)\n"
                "                                     in the format named by OUT's extension\n"
                "                                     (%1);\n"
-               "                                     a .gif with compression C (1 run-length, else LZW)\n"
+               "                                     a .gif with compression C (1 run-length, else LZW);\n"
+               "                                     a drawing is drawn at --size WxH (its own size) on\n"
+               "                                     --background #RRGGBB (white), with the DXF and HP-GL\n"
+               "                                     options that convert --help lists\n"
                "  rotate FILE OUT --turn 90|180|270 [--page N] [--frame N]\n"
                "                                     turn the picture as the window turns it (90 a quarter\n"
                "                                     turn clockwise) and write it in the format named by\n"
@@ -172,17 +176,36 @@ std::unique_ptr<TPictureEx> LoadSelected(const CommandLine& cl, const QString& f
 int Render(const QStringList& args)
 {
     const CommandLine cl = CommandLine::Parse(
-        args, {QStringLiteral("--page"), QStringLiteral("--frame"), QStringLiteral("--gif-compression"),
-               QStringLiteral("--photo-size"), QStringLiteral("--password-file")});
+        args,
+        QStringList{QStringLiteral("--page"), QStringLiteral("--frame"), QStringLiteral("--gif-compression"),
+                    QStringLiteral("--photo-size"), QStringLiteral("--password-file")}
+            + DrawingOptions::ValueNames(),
+        DrawingOptions::FlagNames());
     if (cl.positional.size() != 2)
         throw UsageError{QStringLiteral("render takes FILE and OUT")};
     THeadlessServices services;
     SetServices(services, cl);
+    const DrawingOptions drawing = DrawingOptions::Read(cl, services);
     const TInstallServices installed(services);
     const auto gifCompression = cl.Int(QStringLiteral("--gif-compression"));
     if (gifCompression && !cl.positional[1].endsWith(QLatin1String(".gif"), Qt::CaseInsensitive))
         throw UsageError{QStringLiteral("--gif-compression needs an OUT ending in .gif")};
     const auto picture = LoadSelected(cl, cl.positional[0]);
+    if (picture->Graphic()->Kind() == TGraphicKind::Vector) {
+        ApplyDrawingOptions(*picture->Graphic(), drawing);
+        TBitmap drawn(RenderDrawing(*picture->Graphic(), drawing));
+        if (gifCompression) {
+            TGIFImage gif;
+            gif.SetCompression(*gifCompression);
+            gif.Assign(&drawn);
+            gif.SaveToFile(cl.positional[1]);
+        } else {
+            WriteByExtension(drawn, cl.positional[1]);
+        }
+        return kOk;
+    }
+    if (drawing.Given)
+        throw UsageError{QStringLiteral("the drawing options apply to drawings; %1 is a raster picture").arg(cl.positional[0])};
     if (gifCompression) {
         TGIFImage gif;
         gif.SetCompression(*gifCompression);

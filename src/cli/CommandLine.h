@@ -3,6 +3,8 @@
 
 #include "cli/Convert.h"
 
+#include <QRegularExpression>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +67,42 @@ struct CommandLine {
         if (!ok)
             throw UsageError{QStringLiteral("%1 needs a whole number, not \"%2\"").arg(name, it->second)};
         return v;
+    }
+
+    // The whole number of name, fallback when it is not given; refused outside low to high.
+    int Ranged(const QString& name, int fallback, int low, int high) const
+    {
+        const int value = Int(name).value_or(fallback);
+        if (value < low || value > high)
+            throw UsageError{QStringLiteral("%1 takes %2 to %3, not %4").arg(name).arg(low).arg(high).arg(value)};
+        return value;
+    }
+
+    // The colour #RRGGBB of name as 0xRRGGBB, fallback when it is not given.
+    uint32_t Color(const QString& name, uint32_t fallback) const
+    {
+        const auto it = options.find(name);
+        if (it == options.end())
+            return fallback;
+        static const QRegularExpression colour(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+        if (!colour.match(it->second).hasMatch())
+            throw UsageError{QStringLiteral("%1 takes a colour #RRGGBB, not \"%2\"").arg(name, it->second)};
+        return it->second.mid(1).toUInt(nullptr, 16);
+    }
+
+    // The size WxH of name, each side from low to high; nothing when it is not given.
+    std::optional<QSize> Size(const QString& name, int low, int high) const
+    {
+        const auto it = options.find(name);
+        if (it == options.end())
+            return std::nullopt;
+        static const QRegularExpression form(QStringLiteral("^(\\d{1,9})[xX](\\d{1,9})$"));
+        const auto m = form.match(it->second);
+        const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
+        const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
+        if (w < low || w > high || h < low || h > high)
+            throw UsageError{QStringLiteral("%1 takes WxH, %2 to %3 each, not \"%4\"").arg(name).arg(low).arg(high).arg(it->second)};
+        return QSize(w, h);
     }
 };
 

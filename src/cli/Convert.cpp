@@ -1,11 +1,13 @@
 #include "cli/Convert.h"
 
 #include "cli/Cli.h"
+#include "cli/Drawing.h"
 #include "convert/ConvertFmt.h"
 #include "convert/Writers.h"
 #include "graphics/PictureEx.h"
 #include "graphics/PictureOption.h"
 #include "graphics/Services.h"
+#include "platform/Bitmap.h"
 #include "platform/Errors.h"
 
 #include <QFile>
@@ -48,6 +50,7 @@ void PrintOptions(QTextStream& out)
            "                             as .avi, an animated cursor or an AVI clip as .gif\n"
            "  --avi-codec NAME           compress the AVI stream with this libavcodec encoder\n"
            "                             (for example mjpeg, mpeg4, msvideo1, cinepak, huffyuv, ffv1)\n";
+    PrintDrawingOptions(out);
 }
 
 struct ConvertLine {
@@ -55,6 +58,7 @@ struct ConvertLine {
     TPictureOption options = DefaultPictureOption;
     std::optional<QString> passwordFile;
     bool allFrames = false;
+    QStringList drawingArgs;  // the drawing options, parsed by DrawingOptions
 };
 
 ConvertLine Parse(const QStringList& args)
@@ -89,6 +93,15 @@ ConvertLine Parse(const QStringList& args)
                 kinds += line.options.Kind != okNone;
                 line.options.Kind = okAvi;
             }
+            continue;
+        }
+        if (const QString option = QStringLiteral("--") + name; DrawingOptions::FlagNames().contains(option)) {
+            line.drawingArgs << option;
+            continue;
+        } else if (DrawingOptions::ValueNames().contains(option)) {
+            if (!value && i + 1 >= args.size())
+                throw UsageError{QStringLiteral("%1 needs a value").arg(a)};
+            line.drawingArgs << option << (value ? *value : args[++i]);
             continue;
         }
         if (name == QLatin1String("password-file")) {
@@ -198,13 +211,25 @@ int Convert(const QStringList& args, QTextStream& out, QTextStream& err)
         if (line.options.Kind == okCif)
             line.options.CifPassword = password;
     }
+    const DrawingOptions drawing = DrawingOptions::Read(
+        CommandLine::Parse(line.drawingArgs, DrawingOptions::ValueNames(), DrawingOptions::FlagNames()), services);
     TInstallServices install(services);
 
     TPictureEx picture;
     picture.LoadFromFile(line.source);
     if (!picture.Graphic())
         throw Error(QStringLiteral("Cannot load image. The file holds no picture."));
-    if (!SaveGraphic(picture.Graphic(), line.target, line.options, line.source, 0, line.allFrames))
+    const TGraphic* source = picture.Graphic();
+    ApplyDrawingOptions(*picture.Graphic(), drawing);
+    // A drawing at another size than its own is drawn at that size first, and converted as that raster.
+    std::unique_ptr<TBitmap> sized;
+    if (drawing.Size) {
+        if (source->Kind() != TGraphicKind::Vector)
+            throw UsageError{QStringLiteral("--size applies to drawings; %1 is a raster picture").arg(line.source)};
+        sized = std::make_unique<TBitmap>(RenderDrawing(*source, drawing));
+        source = sized.get();
+    }
+    if (!SaveGraphic(source, line.target, line.options, line.source, drawing.Background, line.allFrames))
         throw Error(QStringLiteral("Nothing was written: the source file \"%1\" is gone.").arg(line.source));
     return kOk;
 }

@@ -12,7 +12,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QRegularExpression>
 
 namespace vantoric::cli {
 
@@ -23,14 +22,6 @@ Raster TrueColorPicture(const QString& file)
 {
     const auto picture = Load(file);
     return ToTrueColorRaster(RasterOf(*picture->Graphic()));
-}
-
-int RangedOption(const CommandLine& cl, const QString& name, int fallback, int low, int high)
-{
-    const int value = cl.Int(name).value_or(fallback);
-    if (value < low || value > high)
-        throw UsageError{QStringLiteral("%1 takes %2 to %3, not %4").arg(name).arg(low).arg(high).arg(value)};
-    return value;
 }
 
 }  // namespace
@@ -47,16 +38,10 @@ int Effect(const QStringList& args)
         throw UsageError{QStringLiteral("effect takes NEW and OUT")};
     if (!cl.options.contains(codeName))
         throw UsageError{QStringLiteral("effect needs --code C (0 to 255; 1 to 138 are the effects)")};
-    const int code = RangedOption(cl, codeName, 0, 0, 255);
-    const int last = RangedOption(cl, progressName, 100, 0, 100);
-    const int step = RangedOption(cl, stepName, 4, 1, 100);
-    uint32_t background = 0;  // 0xRRGGBB
-    if (auto it = cl.options.find(backgroundName); it != cl.options.end()) {
-        static const QRegularExpression colour(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
-        if (!colour.match(it->second).hasMatch())
-            throw UsageError{QStringLiteral("--background takes a colour #RRGGBB, not \"%1\"").arg(it->second)};
-        background = it->second.mid(1).toUInt(nullptr, 16);
-    }
+    const int code = cl.Ranged(codeName, 0, 0, 255);
+    const int last = cl.Ranged(progressName, 100, 0, 100);
+    const int step = cl.Ranged(stepName, 4, 1, 100);
+    const uint32_t background = cl.Color(backgroundName, 0);  // 0xRRGGBB
     QString framesDir;
     if (auto it = cl.options.find(framesName); it != cl.options.end()) {
         framesDir = it->second;

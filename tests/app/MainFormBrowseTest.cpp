@@ -334,7 +334,7 @@ TEST_F(MainFormTest, CommandsCarryTheirCaptionsShortcutsAndHints)
         {"ViewToolBarAction", "&Toolbar", "Ctrl+Alt+T", "Show/Hide the toolbar", "Show/Hide the toolbar"},
         {"ViewFullScreenAction", "&Full-screen", "Ctrl+F", "Toggle full-screen mode", "Toggle full-screen mode"},
         {"ToolWallPaperTileAction", "&Tiled", "Ctrl+Alt+W", "Use this image for the desktop wallpaper(tiled)", nullptr},
-        {"ToolSetupAction", "&Options", "Ctrl+Alt+O", "Costomize by changing software options", nullptr},
+        {"ToolSetupAction", "&Options", "Ctrl+Alt+O", "Customize by changing software options", nullptr},
         {"HelpContentAction", "&Content", "F1", "Display the on-line help contents", nullptr},
     };
     for (const auto& c : cases) {
