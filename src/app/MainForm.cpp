@@ -1,16 +1,19 @@
 #include "app/MainForm.h"
 
 #include "app/AboutForm.h"
+#include "app/BatchConvForm.h"
 #include "app/FilePanel.h"
 #include "app/HandCursors.h"
 #include "app/Messages.h"
 #include "app/OpenDialog.h"
 #include "app/PwdForm.h"
 #include "app/RecentFiles.h"
+#include "app/SetupForm.h"
 #include "app/StatusPanels.h"
 #include "app/ViewMath.h"
 #include "codecs/AniGraphic.h"
 #include "codecs/gif/GifPainter.h"
+#include "codecs/vector/HpglGraphic.h"
 #include "graphics/BitmapRotate.h"
 #include "platform/Colors.h"
 #include "platform/Errors.h"
@@ -76,13 +79,6 @@ void SetHint(QAction* action, const QString& hint)
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     action->setToolTip(bar < 0 ? hint : hint.left(bar));
     action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
-}
-
-QString StripMnemonic(QString caption)
-{
-    caption.remove(QLatin1Char('&'));
-    caption.remove(QStringLiteral("..."));
-    return caption;
 }
 
 }  // namespace
@@ -334,9 +330,9 @@ void TMainForm::CreateActions()
     for (QAction* action : {ViewRotate90Action, ViewRotate180Action, ViewRotate270Action})
         connect(action, &QAction::triggered, this, [this, action] { ViewRotateActionExecute(action->data().toInt()); });
 
-    // Commands whose work comes with later parts of the program.
-    for (QAction* action : {ToolBatchConvAction, ToolHTMLAction, ToolSetupAction})
-        connect(action, &QAction::triggered, this, [this, action] { NotAvailableYet(action->text()); });
+    for (QAction* action : {ToolBatchConvAction, ToolHTMLAction})
+        connect(action, &QAction::triggered, this, [this, action] { ToolBatchConvActionExecute(action->data().toInt()); });
+    connect(ToolSetupAction, &QAction::triggered, this, &TMainForm::ToolSetupActionExecute);
     connect(ToolSlideAction, &QAction::triggered, this, &TMainForm::ToolSlideActionExecute);
 }
 
@@ -591,6 +587,7 @@ void TMainForm::PictureChanged()
     TGraphic* graphic = Picture.Graphic();
     if (Loading && graphic) {
         PictureKind = uint8_t(graphic->Kind());
+        SetUpPlot();
         if (PictureKind >= 2) {
             const QSignalBlocker quiet(frameTrack_);
             frameTrack_->setValue(1);  // UpdateCommands sets the range and the label
@@ -846,12 +843,23 @@ void TMainForm::BarActionExecute(QAction* action, QWidget* bar)
     FormResize();
 }
 
+void TMainForm::SetUpPlot()
+{
+    if (auto* plot = dynamic_cast<THPGL2Graphic*>(Picture.Graphic())) {
+        plot->SetPaperColor(WindowColor().rgb());
+        plot->SetRealWidth(Settings.RealWidth);
+        plot->SetLineWidth(Settings.HpglLineWidth);
+    }
+}
+
 void TMainForm::ApplySettings()
 {
     const QColor color = WindowColor();
     QPalette palette = pictureArea_->palette();
     palette.setColor(QPalette::Window, color);
     pictureArea_->setPalette(palette);
+
+    SetUpPlot();
 
     const bool onTop = Settings.StayOnTop;
     if (bool(windowFlags() & Qt::WindowStaysOnTopHint) != onTop) {
@@ -1290,10 +1298,18 @@ void TMainForm::HelpAboutItemClick()
     about.exec();
 }
 
-void TMainForm::NotAvailableYet(const QString& command)
+void TMainForm::ToolBatchConvActionExecute(int tag)
 {
-    ShowMessage(this, QMessageBox::Information, kTitle,
-                QStringLiteral("\"%1\" is not available in this version yet.").arg(StripMnemonic(command)));
+    TBatchConvForm::Open(this, tag);
+    // The run may have written, renamed or deleted files of the folder on show.
+    RefreshFileList();
+}
+
+void TMainForm::ToolSetupActionExecute()
+{
+    const int result = TSetupForm::Execute(this, Settings);
+    if (result == QDialog::Accepted || result == TSetupForm::kSaveDefault)
+        ApplySettings();
 }
 
 }  // namespace vantoric

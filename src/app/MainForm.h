@@ -59,6 +59,8 @@ public:
     void SetZoom(double z);
     void CenterView();
     void ApplySettings();
+    // Gives an HP-GL plot on show the window colour as its paper and the line settings.
+    void SetUpPlot();
     void RefreshFileList();
     void AddRecentFile(const QString& path);
 
@@ -244,6 +246,8 @@ private:
     // The slide show (MainFormSlide.cpp): runs the whole show when the command becomes ticked, until it is
     // unticked again (by the command, by closing the window or at the end of a show without repeat).
     void ToolSlideActionExecute();
+    void ToolBatchConvActionExecute(int tag);
+    void ToolSetupActionExecute();
     // Steps to the next picture by the show's order.
     void SlideToNextPicture();
     // Brings the picture just loaded in over the background; false when the window was destroyed meanwhile.
@@ -267,7 +271,6 @@ private:
     void HelpContentActionExecute();
     void HelpIndexItemClick();
     void HelpAboutItemClick();
-    void NotAvailableYet(const QString& command);
     void OpenHelp(const QString& fragment);
 
     TPictureArea* pictureArea_;

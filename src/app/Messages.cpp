@@ -39,11 +39,14 @@ void SetQuestionSink(QuestionSink sink)
 }
 
 QMessageBox::StandardButton AskQuestion(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                        const QString& text, QMessageBox::StandardButtons buttons)
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton)
 {
     if (Questions())
         return Questions()(parent, icon, title, text, buttons);
     QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     for (const QMessageBox::StandardButton escape : {QMessageBox::Cancel, QMessageBox::Abort, QMessageBox::No})
         if (buttons.testFlag(escape)) {
             box.setEscapeButton(escape);

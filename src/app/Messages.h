@@ -25,8 +25,10 @@ using QuestionSink = std::function<QMessageBox::StandardButton(QWidget* parent, 
 // Replaces the question sink for the whole process; an empty sink restores the modal boxes.
 void SetQuestionSink(QuestionSink sink);
 // Asks text with buttons (in the platform's order) and returns the one pressed. Escape or closing the box
-// gives the Cancel, Abort or No button when it is offered, else NoButton.
+// gives the Cancel, Abort or No button when it is offered, else NoButton. defaultButton is the one Enter
+// presses (the platform's choice when NoButton).
 QMessageBox::StandardButton AskQuestion(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                                        const QString& text, QMessageBox::StandardButtons buttons);
+                                        const QString& text, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
 }  // namespace vantoric

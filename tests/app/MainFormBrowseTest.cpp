@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -366,12 +368,56 @@ TEST_F(MainFormTest, CommandsCarryTheirCaptionsShortcutsAndHints)
     EXPECT_EQ(form.ViewWidth, 139);
 }
 
-TEST_F(MainFormTest, LaterCommandsSayTheyAreNotAvailableYet)
+// Runs action and, once its modal dialog shows, hands it to answer; the dialog's caption.
+QString WithModalDialog(QAction* action, const std::function<void(QDialog&)>& answer)
+{
+    QString caption;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            caption = dialog->windowTitle();
+            answer(*dialog);
+        }
+    });
+    poll.start(10);
+    action->trigger();
+    return caption;
+}
+
+TEST_F(MainFormTest, ToolCommandsOpenTheirDialogs)
 {
     TMainForm& form = Open();
-    form.ToolBatchConvAction->trigger();
-    ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].text, "\"Batch convert/rename\" is not available in this version yet.");
+    const struct {
+        QAction* TMainForm::*command;
+        const char* caption;
+    } cases[] = {
+        {&TMainForm::ToolBatchConvAction, "Batch Convert/Rename"},
+        {&TMainForm::ToolHTMLAction, "HTML Album Generator"},
+        {&TMainForm::ToolSetupAction, "Options"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WithModalDialog(form.*c.command, [](QDialog& d) { d.reject(); }), c.caption);
+    EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MainFormTest, OptionsApplyOnOkOnly)
+{
+    TMainForm& form = Open();
+    ASSERT_FALSE(form.Settings.StayOnTop);
+    const auto tickStayOnTop = [](bool accept) {
+        return [accept](QDialog& d) {
+            auto* box = d.findChild<QCheckBox*>(QStringLiteral("chkStayOnTop"));
+            ASSERT_NE(box, nullptr);
+            box->setChecked(true);
+            accept ? d.accept() : d.reject();
+        };
+    };
+    WithModalDialog(form.ToolSetupAction, tickStayOnTop(false));
+    EXPECT_FALSE(form.Settings.StayOnTop);
+    WithModalDialog(form.ToolSetupAction, tickStayOnTop(true));
+    EXPECT_TRUE(form.Settings.StayOnTop);
+    EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 TEST_F(MainFormTest, HelpOpensTheHelpPage)
