@@ -8,6 +8,7 @@
 #include "app/RecentFiles.h"
 #include "app/Setting.h"
 #include "app/StatusPanels.h"
+#include "effects/Effects.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -418,6 +420,14 @@ TEST_F(MainFormTest, OptionsApplyOnOkOnly)
     WithModalDialog(form.ToolSetupAction, tickStayOnTop(true));
     EXPECT_TRUE(form.Settings.StayOnTop);
     EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // The effect set the slide show reads is the one the dialog stored.
+    ASSERT_FALSE(SelectedEffects(form.Settings.Effects).empty());
+    WithModalDialog(form.ToolSetupAction, [](QDialog& d) {
+        d.findChild<QPushButton*>(QStringLiteral("btnUnselectAll"))->click();
+        d.findChild<QPushButton*>(QStringLiteral("btnOK"))->click();
+    });
+    EXPECT_EQ(form.Settings.Effects, TEffectSet{});
 }
 
 TEST_F(MainFormTest, HelpOpensTheHelpPage)
