@@ -9,9 +9,14 @@
 //                                picture, each transition run REPEATS times (default 3); prints per effect
 //                                the median and the slowest step in ms, a step's time being its median
 //                                over the repeats)
+//   vantoric-bench dxf IN OUT W H [REPEATS]
+//                               (bench/run-dxf.sh: reads a DXF drawing, draws it REPEATS times (default 5)
+//                                into a white W x H raster and writes the last one as PNG; prints the read
+//                                time and the median draw time in ms, wall clock and processor time)
 
 #include "codecs/Formats.h"
 #include "codecs/avi/AviGraphic.h"
+#include "codecs/vector/DxfImage.h"
 #include "convert/Writers.h"
 #include "effects/Effects.h"
 #include "graphics/DibGraphic.h"
@@ -21,10 +26,13 @@
 #include "platform/Errors.h"
 
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace vantoric;
@@ -103,6 +111,56 @@ int Effects(const QStringList& args)
     return 0;
 }
 
+// The processor time this process has used, in ms: on a machine shared with other work the wall time
+// of a step says more about the neighbours than about the step.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Times the two halves of showing a drawing: reading it once, then drawing it as the window does at
+// each zoom.
+int Dxf(const QStringList& args)
+{
+    const int width = args.value(4).toInt(), height = args.value(5).toInt();
+    const int repeats = args.size() > 6 ? std::max(1, args[6].toInt()) : 5;
+    if (width <= 0 || height <= 0)
+        return 2;
+    try {
+        TDXFImage drawing;
+        const double readCpu = CpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        drawing.LoadFromFile(args[2]);
+        const std::chrono::duration<double, std::milli> read = std::chrono::steady_clock::now() - start;
+        const double readCpuMs = CpuMs() - readCpu;
+        QImage canvas(width, height, QImage::Format_RGB32);
+        std::vector<double> draws, drawsCpu;
+        for (int r = 0; r < repeats; ++r) {
+            canvas.fill(Qt::white);
+            const double drawCpu = CpuMs();
+            const auto drawStart = std::chrono::steady_clock::now();
+            QPainter painter(&canvas);
+            drawing.Draw(painter, canvas.rect());
+            painter.end();
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - drawStart;
+            draws.push_back(took.count());
+            drawsCpu.push_back(CpuMs() - drawCpu);
+        }
+        std::sort(draws.begin(), draws.end());
+        std::sort(drawsCpu.begin(), drawsCpu.end());
+        if (!canvas.save(args[3]))
+            return 1;
+        std::printf("read %.1f ms (cpu %.1f ms), draw %.1f ms (cpu %.1f ms), medians of %d draws\n", read.count(),
+                    readCpuMs, draws[draws.size() / 2], drawsCpu[drawsCpu.size() / 2], repeats);
+    } catch (const Error& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -112,6 +170,8 @@ int main(int argc, char** argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() >= 4 && args[1] == QLatin1String("effects"))
         return Effects(args);
+    if (args.size() >= 6 && args[1] == QLatin1String("dxf"))
+        return Dxf(args);
     if (args.size() == 3 && args[1] == QLatin1String("clip")) {
         try {
             TAVIGraphic clip;
@@ -131,7 +191,8 @@ int main(int argc, char** argv)
     if (args.size() != 7 || args[1] != QLatin1String("resize")) {
         std::fprintf(stderr, "usage: vantoric-bench resize IN OUT WIDTH HEIGHT FILTER\n"
                              "       vantoric-bench clip IN\n"
-                             "       vantoric-bench effects W H [REPEATS] [CODE...]\n");
+                             "       vantoric-bench effects W H [REPEATS] [CODE...]\n"
+                             "       vantoric-bench dxf IN OUT W H [REPEATS]\n");
         return 2;
     }
     try {

@@ -1,5 +1,6 @@
 #include "cli/Drawing.h"
 
+#include "codecs/vector/HpglGraphic.h"
 #include "graphics/Drawing.h"
 #include "graphics/Services.h"
 #include "platform/Graphic.h"
@@ -66,8 +67,11 @@ void PrintDrawingOptions(QTextStream& out)
 
 void ApplyDrawingOptions(TGraphic& graphic, const DrawingOptions& options)
 {
-    (void)graphic;
-    (void)options;
+    if (auto* plot = dynamic_cast<THPGL2Graphic*>(&graphic)) {
+        plot->SetPaperColor(options.Background);
+        plot->SetRealWidth(options.HpglRealWidth);
+        plot->SetLineWidth(options.HpglLineWidth);
+    }
 }
 
 Raster RenderDrawing(const TGraphic& drawing, const DrawingOptions& options)

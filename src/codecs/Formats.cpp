@@ -28,28 +28,17 @@
 #include "codecs/TiffGraphic.h"
 #include "codecs/TxtGraphic.h"
 #include "codecs/UfoImage.h"
+#include "codecs/vector/DxfImage.h"
+#include "codecs/vector/HpglGraphic.h"
+#include "codecs/vector/SlideGraphic.h"
 #include "codecs/WBitmap.h"
 #include "graphics/FormatList.h"
-#include "graphics/PendingGraphic.h"
 
 #include <algorithm>
-#include <memory>
-#include <optional>
 
 namespace vantoric {
 
 namespace {
-
-// Formats registered ahead of their readers: loading one says that it is not supported yet.
-const FormatDescriptor& PendingFormat(const char* className, const char* description,
-                                      std::vector<ExtensionInfo> extensions, bool inContainer,
-                                      std::optional<WriterInfo> writer = std::nullopt)
-{
-    static std::vector<std::unique_ptr<FormatDescriptor>> formats;
-    formats.push_back(std::make_unique<FormatDescriptor>(FormatDescriptor{
-        PendingClass(className, description), description, std::move(extensions), inContainer, std::move(writer)}));
-    return *formats.back();
-}
 
 QString Bare(const QString& extension)
 {
@@ -76,16 +65,15 @@ const std::vector<const FormatDescriptor*>& AllFormats()
         &MacFormat(),
         &UfoFormat(),
         &PcdFormat(),
-        &PendingFormat("TDXFImage", "Autodesk DXF Images", {{"DXF"}}, true),
-        &PendingFormat("Tslide", "Autodesk SLD Images", {{"SLD"}}, true),
+        &DxfFormat(),
+        &SldFormat(),
         &WbmpFormat(),
         &EpsFormat(),
         &AniFormat(),
         &CifFormat(),
         &CursorFormat(),
         &TxtFormat(),
-        &PendingFormat("THPGL2Graphic", "HPGL Graphic",
-                       {{"HGL"}, {"PLT"}, {"HG", "", false, true}, {"HPG"}, {"PLO", "", false, true}}, false),
+        &HpglFormat(),
         &AviFormat(),
         &RlaFormat(),
         &SgiFormat(),
@@ -101,12 +89,12 @@ const std::vector<const FormatDescriptor*>& AllFormats()
 void RegisterFormats()
 {
     TFileFormatList& table = TFileFormatList::Instance();
-    if (!table.Extensions().empty())
-        return;
+    // Rows already there stay: after UnregisterFormats only the late rows come back, still after all others.
+    const auto missing = [&](const ExtensionInfo& e) { return table.IndexOfExtension(QString::fromLatin1(e.name)) < 0; };
     for (const bool late : {false, true})
         for (const FormatDescriptor* format : AllFormats())
             for (const ExtensionInfo& e : format->extensions)
-                if (e.late == late)
+                if (e.late == late && missing(e))
                     table.AddFormat(QString::fromLatin1(e.name), QString::fromLatin1(format->classDescription),
                                     QString::fromLatin1(e.description), 0, false, format->readerClass);
 }

@@ -145,6 +145,6 @@ TEST(Formats, EveryReaderReadsFromTheStreamsPosition)
         EXPECT_EQ(inside, alone) << file.filePath().toStdString();
         readers.insert(format->readerClass.name);
     }
-    // Every reader but the ones still to come (drawings, plots).
-    EXPECT_EQ(readers.size(), 29) << QStringList(readers.begin(), readers.end()).join(u' ').toStdString();
+    // Every reader.
+    EXPECT_EQ(readers.size(), 32) << QStringList(readers.begin(), readers.end()).join(u' ').toStdString();
 }

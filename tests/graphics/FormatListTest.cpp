@@ -1,7 +1,6 @@
 #include "codecs/ContentChecks.h"
 #include "codecs/Formats.h"
 #include "graphics/FormatList.h"
-#include "graphics/PendingGraphic.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Picture.h"
@@ -87,7 +86,7 @@ TEST_F(FormatTable, PictureRegistryDescriptionsAndCaseInsensitiveLookup)
 TEST_F(FormatTable, SecondRegistrationFailsUnlessReplacing)
 {
     TFileFormatList& table = TFileFormatList::Instance();
-    const TGraphicClass& other = PendingClass("TOtherGraphic", "Other pictures");
+    static const TGraphicClass other{QStringLiteral("TOtherGraphic"), [] { return std::unique_ptr<TGraphic>(); }, {}};
     try {
         table.AddFormat(QStringLiteral("bmp"), QString(), QString(), 0, false, other);
         FAIL() << "no error";
@@ -129,6 +128,23 @@ TEST_F(FormatTable, RemoveFormat)
     EXPECT_EQ(table.IndexOfExtension(QStringLiteral("PSD")), -1);
     EXPECT_EQ(table.IndexOfExtension(QStringLiteral("BMP")), 0);
     EXPECT_EQ(table.Classes().size(), 25u);  // 32 less the seven content-checking classes
+}
+
+TEST_F(FormatTable, RegisteringAfterShutdownRestoresTheTable)
+{
+    TFileFormatList& table = TFileFormatList::Instance();
+    const auto rows = [&] {
+        QStringList list;
+        for (const TExtensionEntry& e : table.Extensions())
+            list << e.extension + u' ' + e.cls->name;
+        return list;
+    };
+    const QStringList before = rows();
+    UnregisterFormats();
+    ASSERT_EQ(table.IndexOfExtension(QStringLiteral("PPM")), -1);
+    RegisterFormats();
+    EXPECT_EQ(rows(), before);
+    EXPECT_NE(PictureRegistry::Instance().Find(QStringLiteral("ppm")), nullptr);
 }
 
 // --- content checks -----------------------------------------------------------------------------

@@ -108,9 +108,3 @@ TEST_F(PictureLoading, FailedLoadKeepsThePreviousGraphic)
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(PictureLoading, NotYetSupportedFormatsSayWhich)
-{
-    TPictureEx picture;
-    EXPECT_EQ(LoadError(picture, Put("plot.HgL", QByteArray(100, '\xff'))),
-              "Cannot load image. Reading HPGL Graphic is not supported yet.");
-}
