@@ -9,16 +9,64 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace vantoric {
 
 namespace {
 
 QString FormatName() { return QStringLiteral("PNG"); }
+
+// The deflated size of data with zlib's level and strategy.
+size_t DeflatedSize(const std::vector<uint8_t>& data, int level, int strategy)
+{
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, strategy) != Z_OK)
+        return SIZE_MAX;
+    std::vector<uint8_t> out(deflateBound(&z, uLong(data.size())));
+    z.next_in = const_cast<Bytef*>(data.data());
+    z.avail_in = uInt(data.size());
+    z.next_out = out.data();
+    z.avail_out = uInt(out.size());
+    const int result = deflate(&z, Z_FINISH);
+    const size_t size = z.total_out;
+    deflateEnd(&z);
+    return result == Z_STREAM_END ? size : SIZE_MAX;
+}
+
+// Whether a true-colour raster packs as small with run-length matching as with deflate's full string
+// matching, tried on a band of rows from its middle. That holds for photographs, where the full matching
+// finds almost nothing and costs most of the time; drawings, screenshots and patterns repeat themselves
+// and keep it.
+bool RunLengthSuffices(const Raster& raster, int level)
+{
+    const size_t bytes = size_t(raster.Width()) * 3;
+    const int rows = int(std::min<size_t>(size_t(raster.Height()), std::max<size_t>(1, (256 * 1024) / bytes)));
+    if (rows < 2 || bytes * size_t(rows) < 16 * 1024)
+        return false;  // small pictures take no time either way
+    // The band as the Paeth filter leaves it, the filter libpng mostly picks for such rows.
+    std::vector<uint8_t> band;
+    band.reserve(bytes * size_t(rows));
+    const int first = (raster.Height() - rows) / 2;
+    for (int y = first; y < first + rows; ++y) {
+        const uint8_t* row = raster.ScanLine(y);
+        const uint8_t* above = y > 0 ? raster.ScanLine(y - 1) : nullptr;
+        for (size_t x = 0; x < bytes; ++x) {
+            const int a = x >= 3 ? row[x - 3] : 0, b = above ? above[x] : 0, c = above && x >= 3 ? above[x - 3] : 0;
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+            band.push_back(uint8_t(row[x] - predicted));
+        }
+    }
+    const size_t matched = DeflatedSize(band, level, Z_FILTERED);
+    const size_t runs = DeflatedSize(band, level, Z_RLE);
+    return runs != SIZE_MAX && matched != SIZE_MAX && runs <= matched + matched / 100;
+}
 
 [[noreturn]] void Fail() { RaiseFormatError(FormatName()); }
 
@@ -197,6 +245,7 @@ struct Header {
     png_color_16 background;
     double gamma;
     int level;
+    int strategy;
     bool physOn;
     png_uint_32 xPpm, yPpm;
     bool bgr;
@@ -208,6 +257,7 @@ int WriteHeader(Writer* w, QIODevice* device, const Header* h)
         return 0;
     png_set_write_fn(w->png, device, WriteData, FlushData);
     png_set_compression_level(w->png, h->level);
+    png_set_compression_strategy(w->png, h->strategy);
     png_set_IHDR(w->png, w->info, h->width, h->height, h->bitDepth, h->colorType,
                  h->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -477,6 +527,7 @@ void TPngGraphic::SaveToStream(QIODevice& stream) const
     h.interlaced = interlaced_;
     h.gamma = gamma_;
     h.level = kLevels[std::clamp(compression_, 0, 2)];
+    h.strategy = Z_FILTERED;  // what libpng picks for filtered rows
     if (XDpi() || YDpi()) {
         h.physOn = true;
         h.xPpm = png_uint_32(std::lround((XDpi() ? XDpi() : YDpi()) / 0.0254));
@@ -535,6 +586,9 @@ void TPngGraphic::SaveToStream(QIODevice& stream) const
         h.bitDepth = 8;
         h.colorType = PNG_COLOR_TYPE_RGB;
         h.bgr = true;
+        // "High" keeps the full matching whatever the picture.
+        if (compression_ < 2 && RunLengthSuffices(raster, h.level))
+            h.strategy = Z_RLE;
         h.transColorOn = transparent_;
         h.transColor.red = png_uint_16(transparentColor_ >> 16 & 0xFF);
         h.transColor.green = png_uint_16(transparentColor_ >> 8 & 0xFF);

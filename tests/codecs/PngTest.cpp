@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include <QtEndian>
 
 using namespace vantoric;
@@ -313,6 +316,44 @@ TEST_F(PngTest, WriterOptionsReachTheFile)
     const auto back = LoadGraphic<TPngGraphic>(png);
     EXPECT_EQ(back->XDpi(), 300);
     EXPECT_EQ(back->YDpi(), 150);
+}
+
+// "Medium" packs a photograph with run-length matching, which is much faster; a picture whose rows repeat
+// each other's pieces keeps the full matching, which packs such pictures far better (run-length matching
+// would make them more than half as large again as at "High").
+TEST_F(PngTest, MediumCompressionStaysCloseToHighForPhotographsAndPatterns)
+{
+    std::mt19937 random(7);
+    std::vector<QRgb> tile(61);
+    for (QRgb& c : tile)
+        c = qRgb(int(random() % 256), int(random() % 256), int(random() % 256));
+    std::vector<int> shift(256);
+    for (int& s : shift)
+        s = int(random() % 61);
+    const struct {
+        const char* name;
+        std::function<QRgb(int, int)> colour;
+    } pictures[] = {
+        {"noisy photograph", [&](int x, int y) {
+             const int n = int(random() % 24);
+             return qRgb((x + n) % 256, (y + n) % 256, (x + y + n) % 256);
+         }},
+        {"shifted tiles", [&](int x, int y) { return tile[size_t((x + shift[size_t(y)]) % 61)]; }},
+    };
+    for (const auto& p : pictures) {
+        SCOPED_TRACE(p.name);
+        TPngGraphic g;
+        g.SetRaster(TrueColor(512, 256, p.colour), pfTrueColor);
+        g.SetInterlaced(false);
+        g.SetCompression(2);
+        const QByteArray high = SaveCodec(g);
+        g.SetCompression(1);
+        const QByteArray medium = SaveCodec(g);
+        EXPECT_LE(medium.size(), high.size() + high.size() / 4) << high.size();
+        const QString path = Path(QStringLiteral("medium.png"));
+        WriteFile(path, medium);
+        EXPECT_TRUE(SamePixels(PixelsOf(g), DecodeWithImageMagick(path)));
+    }
 }
 
 TEST_F(PngTest, TrueColourTransparencyIsAnRgbValueWithRedInTheHighBits)
