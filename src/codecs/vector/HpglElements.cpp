@@ -136,7 +136,9 @@ int TDrawContext::PenWidth(const TElemAttributes& attributes) const
 {
     if (!Settings.RealWidth)
         return Settings.LineWidth;
-    const double pixels = attributes.PenWidth / 25.4 * CanvasDpi * Scale;
+    // A pen's width in millimetres is 40 plotter units each, drawn at the scale of the plot, so a wide pen
+    // grows with the view as its lines do.
+    const double pixels = attributes.PenWidth * kPlotterUnitsPerMm * Scale;
     return std::isfinite(pixels) ? int(std::clamp<double>(std::lround(pixels), 1, 1 << 16)) : 1;
 }
 
@@ -310,8 +312,6 @@ TViewTransform TElementList::Draw(QPainter& canvas, const QRect& rect, const TDr
     canvas.save();
     canvas.setRenderHint(QPainter::Antialiasing, false);
     TDrawContext dc(canvas, view, settings, s);
-    if (const QPaintDevice* device = canvas.device())
-        dc.CanvasDpi = device->logicalDpiX();
     dc.OuterClipping = canvas.hasClipping();
     if (dc.OuterClipping)
         dc.OuterClip = canvas.clipRegion();

@@ -21,6 +21,7 @@ namespace vantoric::hpgl {
 
 // Plotter units per inch.
 constexpr int kPlotterUnitsPerInch = 1016;
+constexpr double kPlotterUnitsPerMm = kPlotterUnitsPerInch / 25.4;  // 40
 
 // The integer points of a path, a polygon or a window, in plotter units.
 using THpNodeList = std::vector<QPoint>;
@@ -82,7 +83,6 @@ struct TDrawContext {
     TViewTransform View;
     TDrawSettings Settings;
     double Scale = 1;            // canvas pixels per plotter unit
-    double CanvasDpi = 96;       // the canvas's pixels per inch
     int BrushStyle = 1;          // a Qt::BrushStyle; starts solid
     bool OuterClipping = false;  // the canvas was clipped before the replay, to OuterClip
     QRegion OuterClip;

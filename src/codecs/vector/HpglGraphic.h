@@ -26,7 +26,7 @@ public:
     // FillBackground set, with BackgroundColor instead), then replays the elements into rect less its
     // right column and bottom row: one scale for both axes, the plot's lower-left corner at the view's
     // lower-left corner, y pointing up. Lines are LineWidth pixels wide, or with RealWidth each
-    // element's pen width in millimetres / 25.4 x the canvas's pixels per inch x the scale (at least 1).
+    // element's pen width in millimetres drawn at the plot's scale (40 plotter units a millimetre; at least 1).
     // Setting Aborted stops the replay; a failure while drawing ends it. The canvas's state is put back.
     void Draw(QPainter& canvas, const QRect& rect) const override;
     // True unless the plot is ready and has at least one element.

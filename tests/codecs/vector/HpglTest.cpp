@@ -371,8 +371,8 @@ TEST(HpglDrawing, PaperLineTypesColoursAndWidths)
     EXPECT_EQ(image.pixel(50, 50), qRgb(0, 0, 90));
     plot->FillBackground = false;
 
-    // LineWidth widens every line; RealWidth uses each pen's width in millimetres / 25.4 x the canvas's
-    // dots per inch x the scale.
+    // LineWidth widens every line; RealWidth draws each pen's width in millimetres at the plot's scale
+    // (40 plotter units a millimetre).
     plot->SetLineWidth(5);
     EXPECT_EQ(Drawn(*plot, 201).pixel(100, 150), qRgb(255, 0, 0));
     EXPECT_EQ(InkRuns(Drawn(*plot, 201), 150, paper), std::vector<int>{5});
@@ -380,19 +380,21 @@ TEST(HpglDrawing, PaperLineTypesColoursAndWidths)
     EXPECT_EQ(plot->LineWidth(), 10);
     plot->SetLineWidth(1);
 
-    auto pens = Plot("IN;SP1;PW2;PU0,0;PD0,100;PU;PW0.1;PU50,0;PD50,100;PU;");
+    auto pens = Plot("IN;SP1;PW2;PU0,0;PD0,4000;PU;PW0.5;PU2000,0;PD2000,4000;PU;");
     pens->SetRealWidth(true);
-    QImage canvas(1001, 1001, QImage::Format_RGB32);
-    canvas.setDotsPerMeterX(3780);  // 96 dots per inch
-    canvas.fill(kGround);
-    {
-        QPainter painter(&canvas);
-        pens->Draw(painter, canvas.rect());  // the scale is 10 pixels per plotter unit
+    for (const int side : {1001, 2001}) {
+        QImage canvas(side, side, QImage::Format_RGB32);
+        canvas.fill(kGround);
+        {
+            QPainter painter(&canvas);
+            pens->Draw(painter, canvas.rect());  // the scale is side / 4000 pixels per plotter unit
+        }
+        const double scale = (side - 1) / 4000.0;
+        const std::vector<int> widths = InkRuns(canvas, side / 2);
+        ASSERT_EQ(widths.size(), 2u);
+        EXPECT_NEAR(widths[0], 2 * 40 * scale / 2 + 1, 1) << side;  // half of the first line lies left of the view
+        EXPECT_NEAR(widths[1], 0.5 * 40 * scale, 1) << side;
     }
-    const std::vector<int> widths = InkRuns(canvas, 500);
-    ASSERT_EQ(widths.size(), 2u);
-    EXPECT_NEAR(widths[0], 2 / 25.4 * 96 * 10 / 2 + 1, 1);  // half of the first line lies left of the view
-    EXPECT_NEAR(widths[1], 0.1 / 25.4 * 96 * 10, 1);
 }
 
 TEST(HpglDrawing, FillsShadingsHatchesAndMergedPolygons)
