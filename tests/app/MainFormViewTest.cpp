@@ -362,3 +362,25 @@ TEST_F(MainFormTest, LoadRequestedDuringALoadIsIgnored)
     form.LoadFile(other);  // and once it has finished, loads go through again
     EXPECT_EQ(form.Picture.Width(), 30);
 }
+
+TEST_F(MainFormTest, DrawingsAreDrawnAfreshAtEveryZoom)
+{
+    // A red DXF line from (0, 0) to (100, 100): magnified four times it is still drawn one pixel wide,
+    // where a picture of the drawing's own size scaled up would give four-pixel steps.
+    const QString line = WriteRaw(QStringLiteral("line.dxf"),
+                                  "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n62\n1\n10\n0\n20\n0\n11\n100\n21\n100\n"
+                                  "0\nENDSEC\n0\nEOF\n");
+    TMainForm& form = Open(600, 500, {line});
+    ASSERT_EQ(form.PictureKind, 1);
+    for (const double zoom : {1.0, 4.0}) {
+        SCOPED_TRACE(zoom);
+        form.SetZoom(zoom);
+        ASSERT_EQ(form.ViewBitmap.size(), QSize(int(100 * zoom), int(100 * zoom)));
+        const int y = form.ViewBitmap.height() / 2;
+        int red = 0;
+        for (int x = 0; x < form.ViewBitmap.width(); ++x)
+            red += qRed(form.ViewBitmap.pixel(x, y)) > 128 && qGreen(form.ViewBitmap.pixel(x, y)) < 128;
+        EXPECT_GE(red, 1);
+        EXPECT_LE(red, 2);
+    }
+}
