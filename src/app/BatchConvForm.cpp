@@ -1091,14 +1091,14 @@ void TBatchConvForm::btnStartClick()
         RunBatch();
 }
 
-void TBatchConvForm::RunBatch()
+template <class TRun, class TSettings>
+auto TBatchConvForm::RunEngine(const TSettings& settings)
 {
-    const TBatchSettings settings = BatchSettings();
     // A copy: the list may change while the run lets the window's events through.
     const QStringList paths = list_.Paths();
-    TBatchRun run(*this);
+    TRun run(*this);
     run_ = &run;
-    TBatchResult result;
+    decltype(run.Run(paths, settings)) result;
     try {
         result = run.Run(paths, settings);
     } catch (...) {
@@ -1108,6 +1108,13 @@ void TBatchConvForm::RunBatch()
         result.Errors << CurrentErrorMessage();
     }
     run_ = nullptr;
+    return result;
+}
+
+void TBatchConvForm::RunBatch()
+{
+    const TBatchSettings settings = BatchSettings();
+    const TBatchResult result = RunEngine<TBatchRun>(settings);
     if (settings.Simulate) {
         SimListBox_->clear();
         SimListBox_->addItems(result.SimulationNames());
@@ -1117,21 +1124,7 @@ void TBatchConvForm::RunBatch()
 
 void TBatchConvForm::RunAlbum()
 {
-    const TAlbumSettings settings = AlbumSettings();
-    const QStringList paths = list_.Paths();
-    TAlbumRun run(*this);
-    run_ = &run;
-    TAlbumResult result;
-    try {
-        result = run.Run(paths, settings);
-    } catch (...) {
-        // Not expected from the engines, which collect each file's errors; shown like them all the same.
-        result.ActionWord = ActionWord();
-        result.Started = true;
-        result.Errors << CurrentErrorMessage();
-    }
-    run_ = nullptr;
-    EndRun(result);
+    EndRun(RunEngine<TAlbumRun>(AlbumSettings()));
 }
 
 void TBatchConvForm::EndRun(const TRunResult& result)

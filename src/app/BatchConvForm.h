@@ -131,6 +131,10 @@ private:
     QString LongNameAt(QAbstractItemView* view, const QPoint& pos) const;
     void RunBatch();
     void RunAlbum();
+    // Runs the engine TRun over the list with settings, with run_ set for the stop button; an unexpected
+    // failure is reported like the files' own errors.
+    template <class TRun, class TSettings>
+    auto RunEngine(const TSettings& settings);
     // The end of a run: the file list read again, the final message, the bar back at 0.
     void EndRun(const TRunResult& result);
 

@@ -1,8 +1,8 @@
-// Speckles (codes 123..126): a solid part growing from one side, preceded by loose square speckles
+// Speckles (codes 123..126): a solid band growing from one side, preceded by loose square speckles
 // whose density falls off with the distance from the solid edge.
 //
 // The picture is cut into strips f pixels thick that overlap by half (rows for the horizontal
-// modes, columns for the vertical ones). Each strip holds the solid part and, in the zone of a
+// modes, columns for the vertical ones). Each strip holds the solid band and, in the zone of a
 // tenth of the picture beyond its edge, n cells f pixels long: cell i (counted from the edge) is
 // placed when Random(i) <= near, where near is 1 within the nearer three quarters of the zone and 0
 // beyond, so with probability 1/i, doubled near the edge (at most 1). At full extent there is no
@@ -69,7 +69,7 @@ void AddRowSpeckles(TRegion& region, TEffectRandom& random, int a, int width, in
     }
 }
 
-// Vertical: strips of columns [s, s + f), drawn from the left. Every strip's solid part covers the
+// Vertical: strips of columns [s, s + f), drawn from the left. Every strip's solid band covers the
 // same rows, and the cells tile the zone beyond it, so a row of the picture is either solid (all
 // strips: the whole row), or within one cell index i (the strips whose cell i is placed), or
 // empty. The rows are built as runs from the draws.

@@ -84,7 +84,7 @@ TEST(ShredRegion, KnownJitterGivesExactBandEdges)
         // (j1, j2) = (4, -3), (1, -1), (-4, 4): [14, 21), [13, 22), [10, 24).
         {3, {4, 0, 0, 3, 1, 0, 0, 1, 0, 4, 4, 0}, 12,
          [](int x, int y) { return y < 5 ? In(x, 14, 21) : y < 10 ? In(x, 13, 22) : In(x, 10, 24); }},
-        // (j1, j2) = (4, -3), (0, 2), (-4, 4): right parts from 28, 30, 32, left parts to 3, 6, 7.
+        // (j1, j2) = (4, -3), (0, 2), (-4, 4): right pieces from 28, 30, 32, left pieces to 3, 6, 7.
         {4, {4, 0, 0, 3, 0, 0, 2, 0, 0, 4, 4, 0}, 12,
          [](int x, int y) {
              if (y < 5)
@@ -197,7 +197,7 @@ TEST(SpeckleRegion, EveryCellPlacedFillsTheZone)
     }
 }
 
-// At full extent there is no zone: the solid part alone, and nothing is drawn from the generator.
+// At full extent there is no zone: the solid band alone, and nothing is drawn from the generator.
 TEST(SpeckleRegion, FullExtentIsSolidWithoutDraws)
 {
     const int w = 90, h = 7;
