@@ -11,6 +11,7 @@
 #include "app/SetupForm.h"
 #include "app/StatusPanels.h"
 #include "app/ViewMath.h"
+#include "app/ViewRender.h"
 #include "codecs/AniGraphic.h"
 #include "codecs/gif/GifPainter.h"
 #include "codecs/vector/HpglGraphic.h"
@@ -36,13 +37,18 @@
 #include <QMimeData>
 #include <QPrinter>
 #include <QPainter>
+#include <QRegion>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <cstdlib>
+#include <utility>
 
 // The program's icons, pointers and help page live in a static library; this pulls them in.
 static void InitResources()
@@ -60,9 +66,8 @@ const QString kTitle = QStringLiteral("Vantoric v1.6");
 constexpr int kFilePanelWidth = 149;
 constexpr int kToolBarHeight = 27;
 constexpr int kMaxDisplayedExtent = 65535;
-// A rendering larger than this is not kept in ViewBitmap; painting then stretches the picture into the
-// visible part of the area directly.
-constexpr int64_t kMaxViewBitmapPixels = 32000000;
+// The time an arrow key's pan may give each of its 20 steps.
+constexpr int kPanStepMs = 4;
 
 // A theme icon, with the program's own picture where the desktop's theme has none.
 QIcon ThemeIcon(const char* themeName, const char* fallback)
@@ -129,6 +134,7 @@ TMainForm::TMainForm(const QStringList& arguments, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    CancelFullLoad();
     EndGrab();
     if (pointerHidden_)
         QApplication::restoreOverrideCursor();
@@ -171,8 +177,9 @@ void TMainForm::FormCreate(const QStringList& arguments)
     MaskPassword = true;
     services_ = std::make_unique<TInstallServices>(*this);
 
+    // The picture follows once the window is on screen (FormPaint).
     if (!arguments.isEmpty())
-        OpenPath(LongPathName(arguments.first()));
+        pendingOpen_ = LongPathName(arguments.first());
 }
 
 bool TMainForm::RequestPassword(QString& password, bool ask, const QString& prompt)
@@ -496,6 +503,7 @@ void TMainForm::LoadFile(const QString& path)
     QElapsedTimer timer;
     timer.start();
 
+    CancelFullLoad();
     EndAnimation();
     viewTurned_ = false;
     FileName = path;
@@ -512,6 +520,8 @@ void TMainForm::LoadFile(const QString& path)
     ViewChanged = true;  // a transition running on the previous picture ends
     Progressing = false;
     statusBar_->SetProgress(Progressing, ProgressPercent);
+    if (OpenReduced(path, timer))
+        return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool failed = false;
@@ -722,15 +732,26 @@ bool TMainForm::RenderViewBitmap(int width, int height)
         ViewBitmap = QImage();
         return true;
     }
-    if (int64_t(width) * height > kMaxViewBitmapPixels) {
+    if (int64_t(width) * height > MaxViewBitmapPixels) {
         ViewBitmap = QImage();
         return false;
+    }
+    const TGraphic* graphic = Picture.Graphic();
+    if (graphic && PictureKind == 0) {
+        // An opaque raster is scaled straight from its own memory.
+        const QImage source = ViewSource(*graphic);
+        if (!source.isNull()) {
+            QImage view = RenderView(source, QSize(width, height));
+            if (view.isNull())
+                return false;
+            ViewBitmap = std::move(view);
+            return true;
+        }
     }
     QImage view(width, height, QImage::Format_RGB32);
     if (view.isNull())
         return false;
     view.fill(WindowColor());
-    const TGraphic* graphic = Picture.Graphic();
     try {
         if (graphic) {
             const int w = graphic->Width();
@@ -804,7 +825,15 @@ void TMainForm::PaintNow()
 
 void TMainForm::FormPaint(QPainter& painter, const QRect& dirty)
 {
+    if (!pendingOpen_.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            const QString path = std::exchange(pendingOpen_, QString());
+            if (!path.isEmpty())
+                OpenPath(path);
+        });
+    }
     painter.fillRect(dirty, WindowColor());
+    LastPaintSource = QRect();
     if (PictureKind < 2 && (ViewBitmapValid || TransitionPending)) {
         if (!TransitionPending && !ViewBitmap.isNull())
             painter.drawImage(OffsetX, OffsetY, ViewBitmap);
@@ -815,6 +844,12 @@ void TMainForm::FormPaint(QPainter& painter, const QRect& dirty)
         if (PictureKind == 2) {
             PaintGif(painter, target);
             return;
+        }
+        if (PictureKind == 0) {
+            if (const QImage source = ViewSource(*graphic); !source.isNull()) {
+                LastPaintSource = DrawViewPart(painter, source, target, dirty);
+                return;
+            }
         }
         try {
             graphic->Draw(painter, target);
@@ -1053,10 +1088,21 @@ void TMainForm::PanTo(int x, int y, bool paintNow)
         newY = ClampOffset(y - DragY, ViewHeight, area.height());
     if (newX == OffsetX && newY == OffsetY)
         return;
+    const int dx = newX - OffsetX;
+    const int dy = newY - OffsetY;
     OffsetX = newX;
     OffsetY = newY;
-    if (paintNow)
+    if (!paintNow)
+        return;
+    if (ViewBitmapValid || TransitionPending || PictureKind > 1 || std::abs(dx) >= area.width()
+        || std::abs(dy) >= area.height()) {
         PaintNow();
+        return;
+    }
+    // A view painted straight from the picture: what stays in sight is moved on screen, and only the
+    // strip that comes into sight is drawn.
+    pictureArea_->scroll(dx, dy);
+    pictureArea_->repaint(QRegion(pictureArea_->rect()) - QRegion(pictureArea_->rect().translated(dx, dy)));
 }
 
 void TMainForm::ScrollByKey(int dx, int dy)
@@ -1066,8 +1112,15 @@ void TMainForm::ScrollByKey(int dx, int dy)
     DragY = -OffsetY;
     if (CanPan)
         BeginGrab();
-    for (int step = 1; step <= 20; ++step)
+    // A step that comes later than its place in an 80 ms glide is left out, so that a slow display
+    // shortens the glide instead of stretching it; the last step is always taken.
+    QElapsedTimer glide;
+    glide.start();
+    for (int step = 1; step <= 20; ++step) {
+        if (step < 20 && glide.elapsed() > step * kPanStepMs)
+            continue;
         PanTo(dx * 10 * step, dy * 10 * step, true);
+    }
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event)

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QAction;
+class QElapsedTimer;
 class QFile;
 class QPrinter;
 class QLabel;
@@ -63,6 +64,10 @@ public:
     void SetUpPlot();
     void RefreshFileList();
     void AddRecentFile(const QString& path);
+    // Whether the whole of a picture opened reduced (OpenReduced) is still loading in the background.
+    bool FullPictureLoading() const { return fullLoad_ != nullptr; }
+    // Waits for that load and swaps the picture in at once.
+    void WaitForFullPicture();
 
     // Services that readers and dialogs read.
     int32_t GetPhotoSize() const override { return Settings.PhotoSize; }
@@ -107,6 +112,15 @@ public:
     bool Progressing = false;
     uint8_t ProgressPercent = 0;
     bool ViewBitmapValid = false;
+    // A rendering larger than this is not kept in ViewBitmap; painting then draws the visible part of the
+    // view straight from the picture's raster.
+    int64_t MaxViewBitmapPixels = 32000000;
+    // The picture pixels the last paint of such a view read (empty when it painted ViewBitmap or went
+    // through the picture's own Draw).
+    QRect LastPaintSource;
+    // A JPEG of at least this many pixels opened with best fit on shows a reduced decode at once while the
+    // whole picture loads in the background.
+    int64_t ReducedOpenPixels = 4000000;
     bool TransitionPending = false;
     bool UseEffects = false;
     uint8_t EffectNumber = 0;
@@ -202,6 +216,14 @@ private:
     void BeginGrab();
     void EndGrab();
 
+    // A large JPEG opened with best fit on (MainFormLoad.cpp): decoded reduced and shown at once, then
+    // decoded whole on a worker thread and swapped in (FullPictureLoaded); until then the commands that
+    // need the picture stay off. False when the file does not qualify or its reduced decode fails.
+    bool OpenReduced(const QString& path, const QElapsedTimer& started);
+    void FullPictureLoaded(uint64_t load);
+    // Stops a background load (the result is dropped) and waits for its thread.
+    void CancelFullLoad();
+
     bool RenderViewBitmap(int width, int height);
     void RepaintView();
     void PaintNow();
@@ -296,6 +318,10 @@ private:
     bool viewTurned_ = false;  // ViewBitmap is turned a quarter: ViewWidth and ViewHeight are swapped
     bool slideShowRunning_ = false;
     bool leftButtonDown_ = false;  // pressed on the picture area and not yet released: the slide show waits
+    struct TFullLoad;
+    std::shared_ptr<TFullLoad> fullLoad_;  // shared: the type is complete only in MainFormLoad.cpp
+    uint64_t lastLoad_ = 0;
+    QString pendingOpen_;  // named on the command line: opened once the window has painted itself
 };
 
 }  // namespace vantoric

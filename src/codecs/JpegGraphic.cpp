@@ -87,12 +87,13 @@ bool ReadHeader(Decoder* d, const unsigned char* data, unsigned long size)
     return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
-bool StartDecompress(Decoder* d, J_COLOR_SPACE outSpace)
+bool StartDecompress(Decoder* d, J_COLOR_SPACE outSpace, unsigned denominator = 1)
 {
     if (setjmp(d->err.jump))
         return false;
     d->cinfo.out_color_space = outSpace;
-    d->cinfo.scale_num = d->cinfo.scale_denom = 1;
+    d->cinfo.scale_num = 1;
+    d->cinfo.scale_denom = denominator;
     return jpeg_start_decompress(&d->cinfo) == TRUE;
 }
 
@@ -317,6 +318,56 @@ void TJpegGraphic::SaveToStream(QIODevice& stream) const
     if (!FinishCompress(&e))
         fail();
     WriteAll(stream, QByteArray::fromRawData(reinterpret_cast<const char*>(e.buffer), qsizetype(e.size)));
+}
+
+namespace {
+
+// The header read and checked as LoadFromStream does: one or three components, within the pixel limit.
+void ReadCheckedHeader(Decoder& d, const QByteArray& data)
+{
+    if (data.isEmpty() ||
+        !ReadHeader(&d, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size())))
+        RaiseFormatError(FormatName());
+    const int components = d.cinfo.num_components;
+    if (components != 1 && components != 3)
+        throw EInvalidGraphic(QStringLiteral("Invalid number of samples, %1").arg(components));
+    CheckPixelLimit(d.cinfo.image_width, d.cinfo.image_height, FormatName());
+}
+
+}  // namespace
+
+QSize JpegPictureSize(const QByteArray& data)
+{
+    Decoder d;
+    ReadCheckedHeader(d, data);
+    return QSize(int(d.cinfo.image_width), int(d.cinfo.image_height));
+}
+
+Raster ReadJpegReduced(const QByteArray& data, int denominator)
+{
+    if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
+        throw EInvalidGraphicOperation(QStringLiteral("Invalid JPEG scale 1/%1").arg(denominator));
+    Decoder d;
+    ReadCheckedHeader(d, data);
+    const bool grey = d.cinfo.num_components == 1;
+    // A quick look: the fast inverse transform and plain chroma upsampling save a quarter of the time.
+    d.cinfo.dct_method = JDCT_IFAST;
+    d.cinfo.do_fancy_upsampling = FALSE;
+    if (!StartDecompress(&d, grey ? JCS_GRAYSCALE : JCS_EXT_BGR, unsigned(denominator)))
+        RaiseFormatError(FormatName());
+    const int width = int(d.cinfo.output_width);
+    const int height = int(d.cinfo.output_height);
+    if (d.cinfo.output_components != (grey ? 1 : 3) || width <= 0 || height <= 0)
+        RaiseFormatError(FormatName());
+    Raster raster(width, height, grey ? 8 : 24);
+    if (grey)
+        raster.Palette() = GreyPalette(256);
+    std::vector<JSAMPROW> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = raster.ScanLine(y);
+    if (!ReadRows(&d, rows.data(), JDIMENSION(height)))
+        RaiseFormatError(FormatName());
+    return raster;
 }
 
 const FormatDescriptor& JpegFormat()

@@ -5,6 +5,9 @@
 
 #include "graphics/DibGraphic.h"
 
+#include <QByteArray>
+#include <QSize>
+
 namespace vantoric {
 
 struct FormatDescriptor;
@@ -38,6 +41,14 @@ private:
     bool optimizeHuffman_ = false;
     int warnings_ = 0;
 };
+
+// A quick look at a JPEG for a view that shows it reduced. JpegPictureSize reads the header only;
+// ReadJpegReduced decodes the picture at 1/denominator of its size (2, 4 or 8, each side rounded up),
+// which libjpeg does while it decodes, for a fraction of a full decode's work, with its fast inverse
+// transform and plain chroma upsampling (djpeg's -dct fast -nosmooth): 24 bits, or 256 greys.
+// Both fail as TJpegGraphic::LoadFromStream does.
+QSize JpegPictureSize(const QByteArray& data);
+Raster ReadJpegReduced(const QByteArray& data, int denominator);
 
 // The format's descriptor, one of the list in codecs/Formats.h.
 const FormatDescriptor& JpegFormat();

@@ -271,3 +271,31 @@ TEST_F(JpegTest, SavingByExtensionTurnsPalettePicturesIntoTrueColour)
     EXPECT_EQ(FrameComponents(jpeg), 3);
     EXPECT_LT(MeanDifference(Djpeg(jpeg), PixelsOf(*palette)), 4.0);
 }
+
+TEST_F(JpegTest, ReducedDecodeIsDjpegsScaledOne)
+{
+    for (const QStringList& options : {QStringList{}, QStringList{"-grayscale"}, QStringList{"-progressive"}}) {
+        SCOPED_TRACE(options.join(u' ').toStdString());
+        const QByteArray jpeg = Cjpeg(options, ColourfulPpm(61, 38));
+        EXPECT_EQ(JpegPictureSize(jpeg), QSize(61, 38));
+        WriteFile(Path("scaled.jpg"), jpeg);
+        for (const int d : {2, 4, 8}) {
+            SCOPED_TRACE(d);
+            const ProcessResult r = RunProcess(QStringLiteral("djpeg"),
+                                               {"-pnm", "-dct", "fast", "-nosmooth", "-scale", QStringLiteral("1/%1").arg(d),
+                                                Path("scaled.jpg")});
+            TJpegGraphic reduced;
+            reduced.SetRaster(ReadJpegReduced(jpeg, d));
+            EXPECT_EQ(reduced.Width(), (61 + d - 1) / d);
+            EXPECT_EQ(reduced.Height(), (38 + d - 1) / d);
+            EXPECT_TRUE(SamePixels(ParseNetpbm(r.out), PixelsOf(reduced)));
+        }
+    }
+    EXPECT_THROW(ReadJpegReduced(Cjpeg({}), 3), Error);
+    try {
+        JpegPictureSize(QByteArray("\xFF\xD8 no header"));
+        ADD_FAILURE() << "a broken header was accepted";
+    } catch (const Error& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), kFormatError);
+    }
+}
