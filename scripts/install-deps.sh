@@ -15,10 +15,14 @@ packages=(
   # picture and crypto libraries
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgif-dev nettle-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  # photographs: colour profiles to sRGB, EXIF fields
+  liblcms2-dev libexif-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core
   poppler-utils imagemagick netpbm ffmpeg libtiff-tools libjpeg-turbo-progs gifsicle giflib-tools
   python3 openssl
+  # photographs' references: lcms2's converters, EXIF written and listed by other tools
+  liblcms2-utils exiv2 libimage-exiftool-perl
   # file type associations checked with the freedesktop tools
   xdg-utils shared-mime-info libfile-mimeinfo-perl
   # second opinions on vector drawings: DXF files written by a DXF library, HP-GL rendered and written by other tools

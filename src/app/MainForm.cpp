@@ -6,6 +6,7 @@
 #include "app/HandCursors.h"
 #include "app/Messages.h"
 #include "app/OpenDialog.h"
+#include "app/PropertiesForm.h"
 #include "app/PwdForm.h"
 #include "app/RecentFiles.h"
 #include "app/SetupForm.h"
@@ -235,6 +236,7 @@ void TMainForm::CreateActions()
         {&FileMultiSaveAsAction, "FileMultiSaveAsAction", "Save &animated file as...", "", 1, ActionDef::Hidden, false, "", nullptr, nullptr},
         {&FilePrintAction, "FilePrintAction", "&Print", "Ctrl+P", -1, ActionDef::Off, false, "Print|Print the current image", "document-print", "print"},
         {&FilePrintSetupAction, "FilePrintSetupAction", "Print set&up...", "", -1, ActionDef::Normal, false, "Print setup|Setup the print parameters", nullptr, nullptr},
+        {&FilePropertiesAction, "FilePropertiesAction", "P&roperties...", "Alt+Return", -1, ActionDef::Off, false, "Properties|Show the file's properties and the photograph's EXIF fields", nullptr, nullptr},
         {&FileExitAction, "FileExitAction", "E&xit", "", -1, ActionDef::Normal, false, "Exit|Exit the Pelorin", "application-exit", "exit"},
         {&ViewToolBarAction, "ViewToolBarAction", "&Toolbar", "Ctrl+Alt+T", -1, ActionDef::Ticked, true, "Show/Hide the toolbar", nullptr, nullptr},
         {&ViewStatusBarAction, "ViewStatusBarAction", "Status &Bar", "Ctrl+Alt+S", -1, ActionDef::Ticked, true, "Show/Hide the status bar", nullptr, nullptr},
@@ -323,6 +325,7 @@ void TMainForm::CreateActions()
     connect(FileSaveAsAction, &QAction::triggered, this, [this] { FileSaveAsActionExecute(0); });
     connect(FileMultiSaveAsAction, &QAction::triggered, this, [this] { FileSaveAsActionExecute(1); });
     connect(FilePrintAction, &QAction::triggered, this, &TMainForm::FilePrintActionExecute);
+    connect(FilePropertiesAction, &QAction::triggered, this, &TMainForm::FilePropertiesActionExecute);
     connect(FilePrintSetupAction, &QAction::triggered, this, &TMainForm::FilePrintSetupActionExecute);
     connect(ToolWallPaperCenterAction, &QAction::triggered, this, [this] { ToolWallPaperActionExecute(0); });
     connect(ToolWallPaperTileAction, &QAction::triggered, this, [this] { ToolWallPaperActionExecute(1); });
@@ -353,6 +356,8 @@ void TMainForm::CreateMenus()
     fileMenu_->addActions({FileOpenAction, FileSaveAsAction, FileMultiSaveAsAction});
     fileMenu_->addSeparator();
     fileMenu_->addActions({FilePrintAction, FilePrintSetupAction});
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(FilePropertiesAction);
     fileMenu_->addSeparator()->setObjectName(QStringLiteral("FileExitSeparator"));
     fileMenu_->addAction(FileExitAction);
 
@@ -639,6 +644,7 @@ void TMainForm::UpdateCommands(bool v)
     FileSaveAsAction->setText(PictureKind > 1 ? QStringLiteral("&Save current frame as...") : QStringLiteral("&Save as..."));
     FileMultiSaveAsAction->setVisible(v && PictureKind > 1);
     FilePrintAction->setEnabled(v);
+    FilePropertiesAction->setEnabled(v);
     ViewNextPageAction->setEnabled(v && MultiPage && PageIndex < PageCount);
     ViewPreviousPageAction->setEnabled(v && MultiPage && PageIndex > 1);
     ViewFirstPageAction->setEnabled(v && MultiPage);
@@ -1360,9 +1366,23 @@ void TMainForm::ToolBatchConvActionExecute(int tag)
 
 void TMainForm::ToolSetupActionExecute()
 {
+    const bool autoOrient = Settings.AutoOrient, colorManage = Settings.ColorManage;
     const int result = TSetupForm::Execute(this, Settings);
-    if (result == QDialog::Accepted || result == TSetupForm::kSaveDefault)
+    if (result == QDialog::Accepted || result == TSetupForm::kSaveDefault) {
         ApplySettings();
+        // The photo settings act when a picture is read: the picture on show is read again.
+        if ((Settings.AutoOrient != autoOrient || Settings.ColorManage != colorManage) && Picture.Graphic() &&
+            !FileName.isEmpty())
+            LoadFile(FileName);
+    }
+}
+
+void TMainForm::FilePropertiesActionExecute()
+{
+    if (!Picture.Graphic())
+        return;
+    TPropertiesForm form(FileName, *Picture.Graphic(), this);
+    form.exec();
 }
 
 }  // namespace vantoric

@@ -71,6 +71,8 @@ public:
 
     // Services that readers and dialogs read.
     int32_t GetPhotoSize() const override { return Settings.PhotoSize; }
+    bool GetAutoOrient() const override { return Settings.AutoOrient; }
+    bool GetColorManage() const override { return Settings.ColorManage; }
     uint32_t GetDxfOptions() const override;
     // The background colour setting, system colours resolved.
     QRgb GetBackgroundColor() const override { return WindowColor().rgb(); }
@@ -146,6 +148,7 @@ public:
     QAction* FileMultiSaveAsAction;
     QAction* FilePrintAction;
     QAction* FilePrintSetupAction;
+    QAction* FilePropertiesAction;
     QAction* FileExitAction;
     QAction* ViewToolBarAction;
     QAction* ViewStatusBarAction;
@@ -262,6 +265,7 @@ private:
     // Save as, print and wallpaper (MainFormSave.cpp).
     void FileSaveAsActionExecute(int tag);
     void FilePrintActionExecute();
+    void FilePropertiesActionExecute();
     void FilePrintSetupActionExecute();
     void ToolWallPaperActionExecute(int tag);
     void ToolWallPaperRestoreActionExecute();

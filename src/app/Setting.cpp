@@ -102,6 +102,8 @@ void LoadSettings(TViewerSettings& s)
     s.HideMouse = ReadBool(tree, misc, QStringLiteral("HideMouse"), false);
     s.StayOnTop = ReadBool(tree, misc, QStringLiteral("StayOnTop"), false);
     s.PhotoSize = ReadInteger(tree, misc, QStringLiteral("PhotoSize"), 2);
+    s.AutoOrient = ReadBool(tree, misc, QStringLiteral("AutoOrient"), true);
+    s.ColorManage = ReadBool(tree, misc, QStringLiteral("ColorManage"), true);
     s.BackgroundColor = uint32_t(ReadInteger(tree, misc, QStringLiteral("BackgroundColor"), 0));
     s.DrawVertices = ReadBool(tree, dxf, QStringLiteral("DrawVertices"), false);
     s.FillSolid = ReadBool(tree, dxf, QStringLiteral("FillSolid"), false);
@@ -126,6 +128,8 @@ void SaveSettings(const TViewerSettings& s)
         WriteBool(tree, misc, QStringLiteral("StayOnTop"), s.StayOnTop);
         WriteInteger(tree, misc, QStringLiteral("BackgroundColor"), int32_t(background));
         WriteInteger(tree, misc, QStringLiteral("PhotoSize"), s.PhotoSize);
+        WriteBool(tree, misc, QStringLiteral("AutoOrient"), s.AutoOrient);
+        WriteBool(tree, misc, QStringLiteral("ColorManage"), s.ColorManage);
         WriteBool(tree, dxf, QStringLiteral("DrawVertices"), s.DrawVertices);
         WriteBool(tree, dxf, QStringLiteral("FillSolid"), s.FillSolid);
         WriteBool(tree, dxf, QStringLiteral("HideBlock"), s.HideBlock);

@@ -28,6 +28,8 @@ struct TViewerSettings {
     uint8_t DxfLineWidth = 1;
     bool RealWidth = false;
     uint8_t HpglLineWidth = 1;
+    bool AutoOrient = true;   // photographs turned upright by their orientation tag
+    bool ColorManage = true;  // embedded colour profiles converted to sRGB
 
     bool operator==(const TViewerSettings&) const = default;
 };

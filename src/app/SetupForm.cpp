@@ -282,6 +282,8 @@ void TSetupForm::CopyFrom(const TViewerSettings& s)
     LoadEffectSet(s.Effects);
     chkHideMouse_->setChecked(s.HideMouse);
     chkStayOnTop_->setChecked(s.StayOnTop);
+    chkAutoOrient_->setChecked(s.AutoOrient);
+    chkColorManage_->setChecked(s.ColorManage);
     palBackgroundColor_->SetColor(s.BackgroundColor);
     // A stored size outside the list keeps the list's item.
     if (s.PhotoSize >= 0 && s.PhotoSize < cmbPhotoSize_->count())
@@ -305,6 +307,8 @@ void TSetupForm::CopyTo(TViewerSettings& s) const
     s.Effects = StoreEffectSet();
     s.HideMouse = chkHideMouse_->isChecked();
     s.StayOnTop = chkStayOnTop_->isChecked();
+    s.AutoOrient = chkAutoOrient_->isChecked();
+    s.ColorManage = chkColorManage_->isChecked();
     s.BackgroundColor = palBackgroundColor_->Color();
     s.PhotoSize = cmbPhotoSize_->currentIndex();
     s.DrawVertices = chkDrawVertices_->isChecked();

@@ -181,6 +181,8 @@ private:
 
     QCheckBox* chkHideMouse_ = nullptr;
     QCheckBox* chkStayOnTop_ = nullptr;
+    QCheckBox* chkAutoOrient_ = nullptr;
+    QCheckBox* chkColorManage_ = nullptr;
     TColorSwatch* palBackgroundColor_ = nullptr;
     QComboBox* cmbPhotoSize_ = nullptr;
     QCheckBox* chkDrawVertices_ = nullptr;

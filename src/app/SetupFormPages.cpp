@@ -271,6 +271,8 @@ QWidget* TSetupForm::BuildMiscPage()
     page->setObjectName(QStringLiteral("tsMisc"));
     chkHideMouse_ = MakeCheck(page, "chkHideMouse", QStringLiteral("&Hide mouse cursor in full-screen"));
     chkStayOnTop_ = MakeCheck(page, "chkStayOnTop", QStringLiteral("&Always on top"));
+    chkAutoOrient_ = MakeCheck(page, "chkAutoOrient", QStringLiteral("R&otate photos by their orientation tag"));
+    chkColorManage_ = MakeCheck(page, "chkColorManage", QStringLiteral("&Convert embedded color profiles to sRGB"));
     palBackgroundColor_ = new TColorSwatch(page);
     palBackgroundColor_->setObjectName(QStringLiteral("palBackgroundColor"));
     palBackgroundColor_->setFixedSize(48, 22);
@@ -317,6 +319,8 @@ QWidget* TSetupForm::BuildMiscPage()
     auto* left = new QVBoxLayout;
     left->addWidget(chkHideMouse_);
     left->addWidget(chkStayOnTop_);
+    left->addWidget(chkAutoOrient_);
+    left->addWidget(chkColorManage_);
     left->addLayout(colorRow);
     left->addWidget(photoCd);
     left->addStretch(1);

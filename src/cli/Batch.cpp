@@ -217,6 +217,7 @@ TRunLine ParseRun(const QStringList& args, const char* command, QStringList valu
     values << kOut << kPasswordFile << SaveOptionValues();
     flags << kOverwrite << kSkipExisting << kDeleteSource << kSort << SaveOptionFlags();
     TRunLine line;
+    line.services.TakePhotoSettings(ViewerServices());
     line.cl = CommandLine::Parse(args, values, flags);
     if (line.cl.positional.isEmpty())
         throw UsageError{QStringLiteral("%1 takes one or more FILEs").arg(QLatin1String(command))};

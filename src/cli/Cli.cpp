@@ -21,6 +21,8 @@
 #include "graphics/PictureEx.h"
 #include "graphics/Services.h"
 #include "graphics/Transforms.h"
+#include "photo/ColorProfile.h"
+#include "photo/ExifFields.h"
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 #include "platform/Icon.h"
@@ -41,11 +43,16 @@ namespace {
 QString UsageText()
 {
     return QStringLiteral(
-               "Usage: vantoric-cli [--max-megapixels N] COMMAND ...\n"
+               "Usage: vantoric-cli [--max-megapixels N] [--no-auto-orient] [--no-color-manage] COMMAND ...\n"
+               "\n"
+               "  --no-auto-orient   photographs are read as stored, not turned by their orientation tag\n"
+               "  --no-color-manage  embedded colour profiles are not converted to sRGB\n"
                "\n"
                "Commands:\n"
-               "  info FILE [--photo-size N]         print class, size, pixel format, pages and frames\n"
-               "                                     (and an AVI clip's frame period in ms)\n"
+               "  info FILE [--photo-size N] [--exif]\n"
+               "                                     print class, size, pixel format, pages and frames\n"
+               "                                     (and an AVI clip's frame period in ms); --exif adds the\n"
+               "                                     colour profile and the main EXIF fields (exif-...)\n"
                "  render FILE OUT [--page N] [--frame N] [--gif-compression C]\n"
                "                                     write the picture (page and frame counted from 1)\n"
                "                                     in the format named by OUT's extension\n"
@@ -113,6 +120,7 @@ QString PasswordFromFile(const QString& fileName)
 // The settings readers ask for, from the command's options.
 void SetServices(THeadlessServices& services, const CommandLine& cl)
 {
+    services.TakePhotoSettings(ViewerServices());
     services.PhotoSize = cl.Int(QStringLiteral("--photo-size")).value_or(services.PhotoSize);
     if (auto it = cl.options.find(QStringLiteral("--password-file")); it != cl.options.end())
         services.Password = PasswordFromFile(it->second);
@@ -120,7 +128,8 @@ void SetServices(THeadlessServices& services, const CommandLine& cl)
 
 int Info(const QStringList& args, QTextStream& out)
 {
-    const CommandLine cl = CommandLine::Parse(args, {QStringLiteral("--photo-size"), QStringLiteral("--password-file")});
+    const CommandLine cl = CommandLine::Parse(args, {QStringLiteral("--photo-size"), QStringLiteral("--password-file")},
+                                              {QStringLiteral("--exif")});
     if (cl.positional.size() != 1)
         throw UsageError{QStringLiteral("info takes one FILE")};
     THeadlessServices services;
@@ -136,6 +145,18 @@ int Info(const QStringList& args, QTextStream& out)
         << "frames: " << g.FrameCount() << '\n';
     if (const auto* clip = dynamic_cast<const TAVIGraphic*>(&g))
         out << "frame-period-ms: " << clip->FramePeriod() << '\n';
+    if (cl.Flag(QStringLiteral("--exif"))) {
+        const auto* dib = dynamic_cast<const TDibGraphic*>(&g);
+        const TPhotoMetadata none;
+        const TPhotoMetadata& photo = dib ? dib->PhotoMetadata() : none;
+        if (!photo.icc.isEmpty())
+            out << "color-profile: " << ProfileDescription(photo.icc) << '\n';
+        const auto fields = ExifFields(photo.exif);
+        if (fields.empty())
+            out << "exif: none\n";
+        for (const TExifField& field : fields)
+            out << "exif-" << field.key << ": " << field.value << '\n';
+    }
     return kOk;
 }
 
@@ -324,14 +345,30 @@ int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err)
 {
     QStringList args = argsIn;
     try {
-        if (args.size() >= 2 && args[0] == QLatin1String("--max-megapixels")) {
-            bool ok = false;
-            const qint64 mp = args[1].toLongLong(&ok);
-            if (!ok || mp <= 0)
-                throw UsageError{QStringLiteral("--max-megapixels needs a positive whole number")};
-            SetMaxPixels(mp * 1000000);
-            args = args.mid(2);
+        // Switches for the whole run, before the command, in any order.
+        THeadlessServices runServices;
+        for (;;) {
+            if (args.size() >= 2 && args[0] == QLatin1String("--max-megapixels")) {
+                bool ok = false;
+                const qint64 mp = args[1].toLongLong(&ok);
+                if (!ok || mp <= 0)
+                    throw UsageError{QStringLiteral("--max-megapixels needs a positive whole number")};
+                SetMaxPixels(mp * 1000000);
+                args = args.mid(2);
+            } else if (!args.isEmpty() && args[0] == QLatin1String("--no-auto-orient")) {
+                runServices.AutoOrient = false;
+                args.removeFirst();
+            } else if (!args.isEmpty() && args[0] == QLatin1String("--no-color-manage")) {
+                runServices.ColorManage = false;
+                args.removeFirst();
+            } else {
+                break;
+            }
         }
+        // Commands that read with their own services take the photo settings from the installed ones.
+        std::optional<TInstallServices> installed;
+        if (!runServices.AutoOrient || !runServices.ColorManage)
+            installed.emplace(runServices);
         if (args.isEmpty())
             throw UsageError{};
         RegisterFormats();

@@ -205,6 +205,7 @@ int Convert(const QStringList& args, QTextStream& out, QTextStream& err)
     ConvertLine line = Parse(args);
     const bool sourceIsContainer = QFileInfo(line.source).suffix().compare(QLatin1String("cif"), Qt::CaseInsensitive) == 0;
     THeadlessServices services;
+    services.TakePhotoSettings(ViewerServices());
     if (line.options.Kind == okCif || sourceIsContainer || line.passwordFile) {
         const QString password = ReadPassword(line.passwordFile.value_or(QString()), "Password: ");
         services.Password = password;

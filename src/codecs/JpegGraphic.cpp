@@ -1,6 +1,7 @@
 #include "codecs/JpegGraphic.h"
 
 #include "graphics/FormatDescriptor.h"
+#include "photo/PhotoAdjust.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -70,8 +71,14 @@ struct Decoder {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     jpeg_progress_mgr progress{};
+    JOCTET* icc = nullptr;  // the embedded colour profile, joined from its APP2 segments (malloc)
+    unsigned int iccSize = 0;
     Decoder() { InstallErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err); }
-    ~Decoder() { jpeg_destroy_decompress(&cinfo); }  // safe on a structure that was never created
+    ~Decoder()
+    {
+        jpeg_destroy_decompress(&cinfo);  // safe on a structure that was never created
+        std::free(icc);
+    }
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 };
@@ -84,7 +91,25 @@ bool ReadHeader(Decoder* d, const unsigned char* data, unsigned long size)
     d->progress.progress_monitor = MonitorScans;
     d->cinfo.progress = &d->progress;
     jpeg_mem_src(&d->cinfo, data, size);
-    return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
+    // The EXIF block (APP1) and the colour profile (APP2) are kept for the photo adjustments.
+    jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&d->cinfo, JPEG_APP0 + 2, 0xFFFF);
+    if (jpeg_read_header(&d->cinfo, TRUE) != JPEG_HEADER_OK)
+        return false;
+    if (!jpeg_read_icc_profile(&d->cinfo, &d->icc, &d->iccSize))
+        d->icc = nullptr;
+    return true;
+}
+
+TPhotoMetadata PhotoMetadataOf(const Decoder& d)
+{
+    TPhotoMetadata photo;
+    for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m && photo.exif.isEmpty(); m = m->next)
+        if (m->marker == JPEG_APP0 + 1)
+            photo.exif = ExifOfApp1(QByteArray(reinterpret_cast<const char*>(m->data), qsizetype(m->data_length)));
+    if (d.icc)
+        photo.icc = QByteArray(reinterpret_cast<const char*>(d.icc), qsizetype(d.iccSize));
+    return photo;
 }
 
 bool StartDecompress(Decoder* d, J_COLOR_SPACE outSpace, unsigned denominator = 1)
@@ -249,6 +274,7 @@ void TJpegGraphic::LoadFromStream(QIODevice& stream)
     const uint16_t yDpi = DensityToDpi(d.cinfo.density_unit, d.cinfo.Y_density);
     SetRaster(std::move(raster), grey ? pfGray256 : pfTrueColor);
     SetResolution(xDpi, yDpi);
+    ApplyPhotoMetadata(*this, PhotoMetadataOf(d));
     Progress(ProgressStage::Ending, 100);
     Changed();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // TJpegGraphic: JPEG/JFIF pictures through libjpeg. One-component files read as 256 greys,
-// three-component files as true colour; the JFIF density gives the resolution. Writing takes 256
-// greys and true colour only.
+// three-component files as true colour; the JFIF density gives the resolution; the EXIF orientation
+// and an embedded colour profile apply as the settings allow (photo/PhotoAdjust.h). Writing takes
+// 256 greys and true colour only, and writes no EXIF block.
 
 #include "graphics/DibGraphic.h"
 

@@ -1,6 +1,7 @@
 #include "codecs/PngGraphic.h"
 
 #include "graphics/FormatDescriptor.h"
+#include "photo/PhotoAdjust.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -123,6 +124,40 @@ struct Reader {
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 };
+
+// The data of the file's eXIf chunk, before or after the picture data (libpng sees only the
+// chunks before it without reading to the end); empty when there is none. Walks the chunk
+// headers only.
+QByteArray ExifChunk(const QByteArray& file)
+{
+    const auto* d = reinterpret_cast<const uint8_t*>(file.constData());
+    const size_t size = size_t(file.size());
+    for (size_t pos = 8; pos + 12 <= size;) {
+        const size_t length = size_t(d[pos]) << 24 | size_t(d[pos + 1]) << 16 | size_t(d[pos + 2]) << 8 | d[pos + 3];
+        if (length > size - pos - 12)
+            break;
+        if (std::memcmp(d + pos + 4, "eXIf", 4) == 0)
+            return file.mid(qsizetype(pos + 8), qsizetype(length));
+        if (std::memcmp(d + pos + 4, "IEND", 4) == 0)
+            break;
+        pos += length + 12;
+    }
+    return {};
+}
+
+// The picture's metadata for the photo adjustments: the eXIf block and the iCCP profile.
+TPhotoMetadata PhotoMetadataOf(const Reader& r, const QByteArray& file)
+{
+    TPhotoMetadata photo;
+    photo.exif = ExifChunk(file);
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    if (png_get_iCCP(r.png, r.info, &name, &compression, &profile, &length) && profile)
+        photo.icc = QByteArray(reinterpret_cast<const char*>(profile), qsizetype(length));
+    return photo;
+}
 
 bool ReadInfo(Reader* r)
 {
@@ -502,6 +537,7 @@ void TPngGraphic::LoadFromStream(QIODevice& stream)
     if (plan.layout == Layout::Alpha)
         SetAlphaChannel(std::move(alphaChannel));
     SetResolution(xDpi, yDpi);
+    ApplyPhotoMetadata(*this, PhotoMetadataOf(r, data));
     Progress(ProgressStage::Ending, 100);
     Changed();
 }

@@ -2,6 +2,7 @@
 
 #include "codecs/ContentChecks.h"
 #include "graphics/FormatDescriptor.h"
+#include "photo/PhotoAdjust.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -137,10 +138,12 @@ void TPSDGraphic::LoadFromStream(QIODevice& stream)
     }
     pos += 4 + size_t(modeLength);
 
-    // Image resources: only the resolution is of interest.
+    // Image resources: the resolution, and the colour profile (1039) and EXIF block (1058) for the
+    // photo adjustments.
     const uint32_t resourcesLength = v.U32BE(pos);
     const ByteView resources = v.Sub(pos + 4, resourcesLength);
     uint16_t dpi = 0;
+    TPhotoMetadata photo;
     for (size_t r = 0; r + 12 <= resources.Size();) {
         const uint16_t id = resources.U16BE(r + 4);
         const size_t nameLength = (size_t(resources.U8(r + 6)) + 2) & ~size_t(1);
@@ -152,6 +155,10 @@ void TPSDGraphic::LoadFromStream(QIODevice& stream)
         }
         if (!resources.Has(sizeAt + 4, size))
             break;
+        if (id == 1039 || id == 1058) {
+            const QByteArray data(reinterpret_cast<const char*>(resources.At(sizeAt + 4, size)), qsizetype(size));
+            (id == 1039 ? photo.icc : photo.exif) = data;
+        }
         r = sizeAt + 4 + ((size_t(size) + 1) & ~size_t(1));
     }
     pos += 4 + size_t(resourcesLength);
@@ -285,6 +292,7 @@ void TPSDGraphic::LoadFromStream(QIODevice& stream)
     SetResolution(dpi, dpi);
     if (withAlpha && !std::all_of(alpha.begin(), alpha.end(), [](uint8_t c) { return c == 255; }))
         SetAlphaChannel(std::move(alpha));
+    ApplyPhotoMetadata(*this, std::move(photo));
     Progress(ProgressStage::Ending, 100);
     Changed();
 }

@@ -1,6 +1,7 @@
 #include "codecs/TiffGraphic.h"
 
 #include "graphics/FormatDescriptor.h"
+#include "photo/PhotoAdjust.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -608,12 +609,23 @@ void TTiffGraphic::LoadFromStream(QIODevice& stream)
         return uint16_t(std::min(65535.0, std::round(dpi)));
     };
 
+    // The page's orientation and colour profile for the photo adjustments.
+    TPhotoMetadata photo;
+    uint16_t orientation = 0;
+    if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation))
+        photo.orientation = orientation;
+    uint32_t iccSize = 0;
+    void* icc = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
+        photo.icc = QByteArray(static_cast<const char*>(icc), qsizetype(iccSize));
+
     libraryMessage_ = QString::fromStdString(messages.last);
     pageCount_ = pages;
     SetRaster(std::move(out.raster), out.pixelFormat);
     if (!out.alpha.empty())
         SetAlphaChannel(std::move(out.alpha));
     SetResolution(toDpi(xRes), toDpi(yRes));
+    ApplyPhotoMetadata(*this, std::move(photo));
     Progress(ProgressStage::Ending, 100);
     Changed();
 }

@@ -114,6 +114,7 @@ void TDibGraphic::CopyFrom(const TDibGraphic& other)
     pixelFormat_ = other.pixelFormat_;
     xDpi_ = other.xDpi_;
     yDpi_ = other.yDpi_;
+    photo_ = other.photo_;
 }
 
 void TDibGraphic::SetRaster(Raster raster)

@@ -6,10 +6,22 @@
 #include "platform/Graphic.h"
 #include "platform/Raster.h"
 
+#include <QByteArray>
+
 #include <cstdint>
 #include <vector>
 
 namespace vantoric {
+
+// What a photograph carries beside its pixels, as its reader found it: the EXIF block (the TIFF
+// header and its directories, without the "Exif\0\0" of a JPEG segment; a TIFF file is its own
+// block) and the embedded ICC profile. orientation is the EXIF orientation (1 to 8) where the
+// reader knows it without the block (a TIFF page's tag); 0 takes it from the block.
+struct TPhotoMetadata {
+    QByteArray exif;
+    QByteArray icc;
+    int orientation = 0;
+};
 
 enum TPixelFormat : int {
     pfBlackWhite = 0,  // 1 bit
@@ -71,6 +83,12 @@ public:
     int PageNumber() const { return pageNumber_; }
     void SetPageNumber(int page) { pageNumber_ = page; }
 
+    // The EXIF block and ICC profile of the last load (empty for files without them). The pixels
+    // are already turned upright and converted to sRGB where the settings asked for it
+    // (photo/PhotoAdjust.h), so these describe the file, not the raster.
+    const TPhotoMetadata& PhotoMetadata() const { return photo_; }
+    void SetPhotoMetadata(TPhotoMetadata metadata) { photo_ = std::move(metadata); }
+
 protected:
     void CopyFrom(const TDibGraphic& other);
 
@@ -81,6 +99,7 @@ private:
     uint16_t xDpi_ = 0;
     uint16_t yDpi_ = 0;
     int pageNumber_ = 1;
+    TPhotoMetadata photo_;
 };
 
 // What the save path assigns into a raster: a raster picture's own raster as it is, any other

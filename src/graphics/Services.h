@@ -28,6 +28,10 @@ public:
     virtual uint32_t GetDxfOptions() const { return kDefaultDxfOptions; }
     // The background that conversions put behind drawings and transparent pictures.
     virtual QRgb GetBackgroundColor() const { return qRgb(0, 0, 0); }
+    // Whether readers turn a photograph upright by its EXIF orientation tag.
+    virtual bool GetAutoOrient() const { return true; }
+    // Whether readers convert a picture with an embedded ICC profile to sRGB.
+    virtual bool GetColorManage() const { return true; }
     // The password of an encrypted picture. ask false: the remembered password without asking, or
     // false when nothing may be remembered. ask true: asks with prompt; false when the person declines.
     // The defaults remember the empty password and have nobody to ask.
@@ -70,6 +74,17 @@ public:
     uint32_t GetDxfOptions() const override { return DxfOptions; }
     QRgb BackgroundColor = qRgb(0, 0, 0);
     QRgb GetBackgroundColor() const override { return BackgroundColor; }
+    bool AutoOrient = true;
+    bool GetAutoOrient() const override { return AutoOrient; }
+    bool ColorManage = true;
+    bool GetColorManage() const override { return ColorManage; }
+    // Takes the photo settings of other services (the command line's switches, installed for its
+    // whole run, reach each command's own services this way).
+    void TakePhotoSettings(const TViewerServices& from)
+    {
+        AutoOrient = from.GetAutoOrient();
+        ColorManage = from.GetColorManage();
+    }
     // Offered without asking; asking always declines.
     QString Password;
     bool RequestPassword(QString& password, bool ask, const QString&) override
