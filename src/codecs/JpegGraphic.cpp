@@ -1,6 +1,9 @@
 #include "codecs/JpegGraphic.h"
 
 #include "graphics/FormatDescriptor.h"
+#include "graphics/LoadHint.h"
+#include "codecs/HeaderReaders.h"
+#include "graphics/PictureHeader.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -12,6 +15,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -66,34 +70,101 @@ void InstallErrorManager(j_common_ptr cinfo, ErrorManager& err)
     err.message[0] = 0;
 }
 
+// The compressed data comes from the stream in blocks, so a file is never held whole in memory. At the
+// stream's end the source gives the decoder an end-of-image marker with a warning, as libjpeg's own
+// sources do, so a cut-off file keeps the rows it has.
+struct StreamSource {
+    jpeg_source_mgr pub;  // first member: libjpeg sees a jpeg_source_mgr*
+    QIODevice* device;
+    bool started;
+    JOCTET buffer[64 * 1024];
+};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+    qint64 n = src->device->read(reinterpret_cast<char*>(src->buffer), qint64(sizeof src->buffer));
+    if (n <= 0) {
+        if (!src->started)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = size_t(n);
+    src->started = true;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    while (size_t(count) > src->pub.bytes_in_buffer) {
+        count -= long(src->pub.bytes_in_buffer);
+        FillInputBuffer(cinfo);
+    }
+    src->pub.next_input_byte += count;
+    src->pub.bytes_in_buffer -= size_t(count);
+}
+
 struct Decoder {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     jpeg_progress_mgr progress{};
+    StreamSource source{};
     Decoder() { InstallErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err); }
     ~Decoder() { jpeg_destroy_decompress(&cinfo); }  // safe on a structure that was never created
     Decoder(const Decoder&) = delete;
     Decoder& operator=(const Decoder&) = delete;
 };
 
-bool ReadHeader(Decoder* d, const unsigned char* data, unsigned long size)
+bool ReadHeader(Decoder* d, QIODevice* device)
 {
     if (setjmp(d->err.jump))
         return false;
     jpeg_create_decompress(&d->cinfo);
     d->progress.progress_monitor = MonitorScans;
     d->cinfo.progress = &d->progress;
-    jpeg_mem_src(&d->cinfo, data, size);
+    d->source.pub.init_source = InitSource;
+    d->source.pub.fill_input_buffer = FillInputBuffer;
+    d->source.pub.skip_input_data = SkipInputData;
+    d->source.pub.resync_to_restart = jpeg_resync_to_restart;
+    d->source.pub.term_source = TermSource;
+    d->source.device = device;
+    d->cinfo.src = &d->source.pub;
     return jpeg_read_header(&d->cinfo, TRUE) == JPEG_HEADER_OK;
 }
 
-bool StartDecompress(Decoder* d, J_COLOR_SPACE outSpace)
+// scaleDenom 1, 2, 4 or 8: the picture is decoded at that fraction of its size (libjpeg's scaled
+// inverse transform, which costs less than decoding it whole).
+bool StartDecompress(Decoder* d, J_COLOR_SPACE outSpace, unsigned scaleDenom)
 {
     if (setjmp(d->err.jump))
         return false;
     d->cinfo.out_color_space = outSpace;
-    d->cinfo.scale_num = d->cinfo.scale_denom = 1;
+    d->cinfo.scale_num = 1;
+    d->cinfo.scale_denom = scaleDenom;
     return jpeg_start_decompress(&d->cinfo) == TRUE;
+}
+
+// The largest reduction (1/2, 1/4, 1/8) that keeps the picture at least twice the hint on both sides,
+// so the thumbnail resize that follows still has every detail it keeps; 1 without a hint.
+unsigned ScaleForHint(JDIMENSION width, JDIMENSION height, QSize hint)
+{
+    if (hint.isEmpty())
+        return 1;
+    unsigned denom = 1;
+    for (const unsigned d : {2u, 4u, 8u})
+        if ((width + d - 1) / d >= JDIMENSION(hint.width()) * 2 && (height + d - 1) / d >= JDIMENSION(hint.height()) * 2)
+            denom = d;
+    return denom;
 }
 
 // Reads exactly count rows into rows[0..count).
@@ -204,12 +275,8 @@ void TJpegGraphic::SetQuality(int quality)
 
 void TJpegGraphic::LoadFromStream(QIODevice& stream)
 {
-    const QByteArray data = ReadRemaining(stream, FormatName());
-    if (data.isEmpty())
-        RaiseFormatError(FormatName());
-
     Decoder d;
-    if (!ReadHeader(&d, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size())))
+    if (!ReadHeader(&d, &stream))
         RaiseFormatError(FormatName());
     const int components = d.cinfo.num_components;
     if (components != 1 && components != 3)
@@ -217,11 +284,12 @@ void TJpegGraphic::LoadFromStream(QIODevice& stream)
     CheckPixelLimit(d.cinfo.image_width, d.cinfo.image_height, FormatName());
 
     const bool grey = components == 1;
-    if (!StartDecompress(&d, grey ? JCS_GRAYSCALE : JCS_EXT_BGR))
+    const unsigned scale = ScaleForHint(d.cinfo.image_width, d.cinfo.image_height, LoadSizeHint());
+    if (!StartDecompress(&d, grey ? JCS_GRAYSCALE : JCS_EXT_BGR, scale))
         RaiseFormatError(FormatName());
     const int width = int(d.cinfo.output_width);
     const int height = int(d.cinfo.output_height);
-    if (width != int(d.cinfo.image_width) || height != int(d.cinfo.image_height) ||
+    if (width != int((d.cinfo.image_width + scale - 1) / scale) || height != int((d.cinfo.image_height + scale - 1) / scale) ||
         d.cinfo.output_components != (grey ? 1 : 3))
         RaiseFormatError(FormatName());
 
@@ -317,6 +385,20 @@ void TJpegGraphic::SaveToStream(QIODevice& stream) const
     if (!FinishCompress(&e))
         fail();
     WriteAll(stream, QByteArray::fromRawData(reinterpret_cast<const char*>(e.buffer), qsizetype(e.size)));
+}
+
+void ReadJpegHeader(QIODevice& stream, int, TPictureHeader& header)
+{
+    Decoder d;
+    if (!ReadHeader(&d, &stream))
+        RaiseFormatError(FormatName());
+    const int components = d.cinfo.num_components;
+    if (components != 1 && components != 3)
+        throw EInvalidGraphic(QStringLiteral("Invalid number of samples, %1").arg(components));
+    CheckPixelLimit(d.cinfo.image_width, d.cinfo.image_height, FormatName());
+    header.width = int(d.cinfo.image_width);
+    header.height = int(d.cinfo.image_height);
+    header.pixelFormat = components == 1 ? pfGray256 : pfTrueColor;
 }
 
 const FormatDescriptor& JpegFormat()
