@@ -2,6 +2,7 @@
 
 #include "batch/FileOps.h"
 #include "convert/ConvertFmt.h"
+#include "graphics/LoadHint.h"
 #include "graphics/PictureEx.h"
 #include "platform/Errors.h"
 #include "platform/Utils.h"
@@ -240,7 +241,11 @@ TAlbumResult TAlbumRun::Run(const QStringList& paths, const TAlbumSettings& s)
         if (ConfirmOverwrite(thumb, s.Overwrite)) {
             try {
                 TPictureEx picture;
-                picture.LoadFromFile(source);
+                {
+                    // Only the thumbnail is made from it: a JPEG may decode at a reduced scale.
+                    const TScopedLoadSizeHint hint(QSize(s.Width, s.Height));
+                    picture.LoadFromFile(source);
+                }
                 if (!picture.Graphic())
                     throw EInvalidGraphic(QStringLiteral("Cannot load image. The file holds no picture."));
                 QSize size(s.Width, s.Height);

@@ -7,6 +7,7 @@
 #include "cli/DisplayModes.h"
 #include "cli/Drawing.h"
 #include "cli/Effect.h"
+#include "cli/Startup.h"
 
 #include "codecs/BitmapGraphic.h"
 #include "codecs/avi/AviGraphic.h"
@@ -19,6 +20,7 @@
 #include "graphics/DibGraphic.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
+#include "graphics/PictureHeader.h"
 #include "graphics/Services.h"
 #include "graphics/Transforms.h"
 #include "photo/ColorProfile.h"
@@ -135,15 +137,16 @@ int Info(const QStringList& args, QTextStream& out)
     THeadlessServices services;
     SetServices(services, cl);
     const TInstallServices installed(services);
-    const auto picture = Load(cl.positional[0]);
-    const TGraphic& g = *picture->Graphic();
-    out << "class: " << g.ClassName() << '\n'
-        << "width: " << g.Width() << '\n'
-        << "height: " << g.Height() << '\n'
-        << "pixel-format: " << g.ReportedPixelFormat() << '\n'
-        << "pages: " << g.PageCount() << '\n'
-        << "frames: " << g.FrameCount() << '\n';
-    if (const auto* clip = dynamic_cast<const TAVIGraphic*>(&g))
+    // The header alone where the format allows it; other formats are loaded whole.
+    std::unique_ptr<TPictureEx> loaded;
+    const TPictureHeader h = ReadPictureHeader(cl.positional[0], &loaded);
+    out << "class: " << h.className << '\n'
+        << "width: " << h.width << '\n'
+        << "height: " << h.height << '\n'
+        << "pixel-format: " << h.pixelFormat << '\n'
+        << "pages: " << h.pages << '\n'
+        << "frames: " << h.frames << '\n';
+    if (const auto* clip = loaded ? dynamic_cast<const TAVIGraphic*>(loaded->Graphic()) : nullptr)
         out << "frame-period-ms: " << clip->FramePeriod() << '\n';
     if (cl.Flag(QStringLiteral("--exif"))) {
         const auto* dib = dynamic_cast<const TDibGraphic*>(&g);
@@ -339,6 +342,25 @@ QString TargetExtensions(bool withContainer)
         if (withContainer || !w->wrapsSourceFile)
             names << u'.' + QString::fromLatin1(w->extension).toLower();
     return names.join(u' ');
+}
+
+bool NeedsGuiApplication(const QStringList& argsIn)
+{
+    QStringList args = argsIn;
+    if (args.size() >= 2 && args[0] == QLatin1String("--max-megapixels"))
+        args = args.mid(2);
+    if (args.size() != 2 || args[0] != QLatin1String("info") || args[1].startsWith(QLatin1String("--")))
+        return true;
+    try {
+        RegisterFormats();
+        const TGraphicClass* cls = TFileFormatList::Instance().ClassFromContent(args[1]);
+        if (!cls)
+            if (const PictureRegistryEntry* entry = PictureRegistry::Instance().Find(FileExtension(args[1])))
+                cls = entry->cls;
+        return !cls || !HeaderReaderOf(*cls);
+    } catch (const Error&) {
+        return true;  // the command itself reports it
+    }
 }
 
 int RunCli(const QStringList& argsIn, QTextStream& out, QTextStream& err)

@@ -10,6 +10,7 @@
 #include "codecs/DcxGraphic.h"
 #include "codecs/EpsGraphic.h"
 #include "codecs/gif/GifImage.h"
+#include "codecs/HeaderReaders.h"
 #include "codecs/IconGraphic.h"
 #include "codecs/ImgImage.h"
 #include "codecs/JpegGraphic.h"
@@ -97,6 +98,7 @@ void RegisterFormats()
                 if (e.late == late && missing(e))
                     table.AddFormat(QString::fromLatin1(e.name), QString::fromLatin1(format->classDescription),
                                     QString::fromLatin1(e.description), 0, false, format->readerClass);
+    RegisterHeaderReaders();
 }
 
 void UnregisterFormats()

@@ -1,11 +1,17 @@
 #include "codecs/JpegGraphic.h"
 
+#include "codecs/HeaderReaders.h"
 #include "graphics/FormatDescriptor.h"
+#include "graphics/LoadHint.h"
+#include "graphics/PictureHeader.h"
+#include "graphics/Services.h"
+#include "photo/Orientation.h"
 #include "photo/PhotoAdjust.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 
+#include <QBuffer>
 #include <QIODevice>
 
 #include <algorithm>
@@ -13,6 +19,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <jpeglib.h>
@@ -67,10 +74,55 @@ void InstallErrorManager(j_common_ptr cinfo, ErrorManager& err)
     err.message[0] = 0;
 }
 
+// The compressed data comes from the stream in blocks, so a file is never held whole in memory. At the
+// stream's end the source gives the decoder an end-of-image marker with a warning, as libjpeg's own
+// sources do, so a cut-off file keeps the rows it has.
+struct StreamSource {
+    jpeg_source_mgr pub;  // first member: libjpeg sees a jpeg_source_mgr*
+    QIODevice* device;
+    bool started;
+    JOCTET buffer[64 * 1024];
+};
+
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo)
+{
+    auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+    qint64 n = src->device->read(reinterpret_cast<char*>(src->buffer), qint64(sizeof src->buffer));
+    if (n <= 0) {
+        if (!src->started)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = size_t(n);
+    src->started = true;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count)
+{
+    auto* src = reinterpret_cast<StreamSource*>(cinfo->src);
+    if (count <= 0)
+        return;
+    while (size_t(count) > src->pub.bytes_in_buffer) {
+        count -= long(src->pub.bytes_in_buffer);
+        FillInputBuffer(cinfo);
+    }
+    src->pub.next_input_byte += count;
+    src->pub.bytes_in_buffer -= size_t(count);
+}
+
 struct Decoder {
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
     jpeg_progress_mgr progress{};
+    StreamSource source{};
     JOCTET* icc = nullptr;  // the embedded colour profile, joined from its APP2 segments (malloc)
     unsigned int iccSize = 0;
     Decoder() { InstallErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err); }
@@ -83,14 +135,20 @@ struct Decoder {
     Decoder& operator=(const Decoder&) = delete;
 };
 
-bool ReadHeader(Decoder* d, const unsigned char* data, unsigned long size)
+bool ReadHeader(Decoder* d, QIODevice* device)
 {
     if (setjmp(d->err.jump))
         return false;
     jpeg_create_decompress(&d->cinfo);
     d->progress.progress_monitor = MonitorScans;
     d->cinfo.progress = &d->progress;
-    jpeg_mem_src(&d->cinfo, data, size);
+    d->source.pub.init_source = InitSource;
+    d->source.pub.fill_input_buffer = FillInputBuffer;
+    d->source.pub.skip_input_data = SkipInputData;
+    d->source.pub.resync_to_restart = jpeg_resync_to_restart;
+    d->source.pub.term_source = TermSource;
+    d->source.device = device;
+    d->cinfo.src = &d->source.pub;
     // The EXIF block (APP1) and the colour profile (APP2) are kept for the photo adjustments.
     jpeg_save_markers(&d->cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_save_markers(&d->cinfo, JPEG_APP0 + 2, 0xFFFF);
@@ -112,14 +170,49 @@ TPhotoMetadata PhotoMetadataOf(const Decoder& d)
     return photo;
 }
 
-bool StartDecompress(Decoder* d, J_COLOR_SPACE outSpace, unsigned denominator = 1)
+// The header read and checked as a load does: one or three components, within the pixel limit.
+void ReadCheckedHeader(Decoder& d, QIODevice& stream)
+{
+    if (!ReadHeader(&d, &stream))
+        RaiseFormatError(FormatName());
+    const int components = d.cinfo.num_components;
+    if (components != 1 && components != 3)
+        throw EInvalidGraphic(QStringLiteral("Invalid number of samples, %1").arg(components));
+    CheckPixelLimit(d.cinfo.image_width, d.cinfo.image_height, FormatName());
+}
+
+// The picture's size as the readers give it: upright when its orientation tag turns it.
+QSize UprightSize(const Decoder& d)
+{
+    const QSize stored(int(d.cinfo.image_width), int(d.cinfo.image_height));
+    if (ViewerServices().GetAutoOrient() && OrientationSwapsSides(OrientationOf(PhotoMetadataOf(d))))
+        return stored.transposed();
+    return stored;
+}
+
+// scaleDenom 1, 2, 4 or 8: the picture is decoded at that fraction of its size (libjpeg's scaled
+// inverse transform, which costs less than decoding it whole).
+bool StartDecompress(Decoder* d, J_COLOR_SPACE outSpace, unsigned scaleDenom)
 {
     if (setjmp(d->err.jump))
         return false;
     d->cinfo.out_color_space = outSpace;
     d->cinfo.scale_num = 1;
-    d->cinfo.scale_denom = denominator;
+    d->cinfo.scale_denom = scaleDenom;
     return jpeg_start_decompress(&d->cinfo) == TRUE;
+}
+
+// The largest reduction (1/2, 1/4, 1/8) that keeps the picture at least twice the hint on both sides,
+// so the thumbnail resize that follows still has every detail it keeps; 1 without a hint.
+unsigned ScaleForHint(JDIMENSION width, JDIMENSION height, QSize hint)
+{
+    if (hint.isEmpty())
+        return 1;
+    unsigned denom = 1;
+    for (const unsigned d : {2u, 4u, 8u})
+        if ((width + d - 1) / d >= JDIMENSION(hint.width()) * 2 && (height + d - 1) / d >= JDIMENSION(hint.height()) * 2)
+            denom = d;
+    return denom;
 }
 
 // Reads exactly count rows into rows[0..count).
@@ -230,24 +323,16 @@ void TJpegGraphic::SetQuality(int quality)
 
 void TJpegGraphic::LoadFromStream(QIODevice& stream)
 {
-    const QByteArray data = ReadRemaining(stream, FormatName());
-    if (data.isEmpty())
-        RaiseFormatError(FormatName());
-
     Decoder d;
-    if (!ReadHeader(&d, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size())))
-        RaiseFormatError(FormatName());
-    const int components = d.cinfo.num_components;
-    if (components != 1 && components != 3)
-        throw EInvalidGraphic(QStringLiteral("Invalid number of samples, %1").arg(components));
-    CheckPixelLimit(d.cinfo.image_width, d.cinfo.image_height, FormatName());
+    ReadCheckedHeader(d, stream);
 
-    const bool grey = components == 1;
-    if (!StartDecompress(&d, grey ? JCS_GRAYSCALE : JCS_EXT_BGR))
+    const bool grey = d.cinfo.num_components == 1;
+    const unsigned scale = ScaleForHint(d.cinfo.image_width, d.cinfo.image_height, LoadSizeHint());
+    if (!StartDecompress(&d, grey ? JCS_GRAYSCALE : JCS_EXT_BGR, scale))
         RaiseFormatError(FormatName());
     const int width = int(d.cinfo.output_width);
     const int height = int(d.cinfo.output_height);
-    if (width != int(d.cinfo.image_width) || height != int(d.cinfo.image_height) ||
+    if (width != int((d.cinfo.image_width + scale - 1) / scale) || height != int((d.cinfo.image_height + scale - 1) / scale) ||
         d.cinfo.output_components != (grey ? 1 : 3))
         RaiseFormatError(FormatName());
 
@@ -346,35 +431,35 @@ void TJpegGraphic::SaveToStream(QIODevice& stream) const
     WriteAll(stream, QByteArray::fromRawData(reinterpret_cast<const char*>(e.buffer), qsizetype(e.size)));
 }
 
-namespace {
-
-// The header read and checked as LoadFromStream does: one or three components, within the pixel limit.
-void ReadCheckedHeader(Decoder& d, const QByteArray& data)
+void ReadJpegHeader(QIODevice& stream, int, TPictureHeader& header)
 {
-    if (data.isEmpty() ||
-        !ReadHeader(&d, reinterpret_cast<const unsigned char*>(data.constData()), static_cast<unsigned long>(data.size())))
-        RaiseFormatError(FormatName());
-    const int components = d.cinfo.num_components;
-    if (components != 1 && components != 3)
-        throw EInvalidGraphic(QStringLiteral("Invalid number of samples, %1").arg(components));
-    CheckPixelLimit(d.cinfo.image_width, d.cinfo.image_height, FormatName());
+    Decoder d;
+    ReadCheckedHeader(d, stream);
+    const QSize size = UprightSize(d);
+    header.width = size.width();
+    header.height = size.height();
+    header.pixelFormat = d.cinfo.num_components == 1 ? pfGray256 : pfTrueColor;
 }
-
-}  // namespace
 
 QSize JpegPictureSize(const QByteArray& data)
 {
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
     Decoder d;
-    ReadCheckedHeader(d, data);
-    return QSize(int(d.cinfo.image_width), int(d.cinfo.image_height));
+    ReadCheckedHeader(d, buffer);
+    return UprightSize(d);
 }
 
 Raster ReadJpegReduced(const QByteArray& data, int denominator)
 {
     if (denominator != 1 && denominator != 2 && denominator != 4 && denominator != 8)
         throw EInvalidGraphicOperation(QStringLiteral("Invalid JPEG scale 1/%1").arg(denominator));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
     Decoder d;
-    ReadCheckedHeader(d, data);
+    ReadCheckedHeader(d, buffer);
     const bool grey = d.cinfo.num_components == 1;
     // A quick look: the fast inverse transform and plain chroma upsampling save a quarter of the time.
     d.cinfo.dct_method = JDCT_IFAST;
@@ -393,7 +478,11 @@ Raster ReadJpegReduced(const QByteArray& data, int denominator)
         rows[size_t(y)] = raster.ScanLine(y);
     if (!ReadRows(&d, rows.data(), JDIMENSION(height)))
         RaiseFormatError(FormatName());
-    return raster;
+    // Turned and coloured as the whole picture will be, so the quick look matches what replaces it.
+    TJpegGraphic look;
+    look.SetRaster(std::move(raster), grey ? pfGray256 : pfTrueColor);
+    ApplyPhotoMetadata(look, PhotoMetadataOf(d));
+    return std::move(look.Bitmap());
 }
 
 const FormatDescriptor& JpegFormat()

@@ -1,6 +1,8 @@
 #include "codecs/PngGraphic.h"
 
+#include "codecs/HeaderReaders.h"
 #include "graphics/FormatDescriptor.h"
+#include "graphics/PictureHeader.h"
 #include "photo/PhotoAdjust.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
@@ -94,19 +96,16 @@ void OnWarning(png_structp png, png_const_charp text)
     ++d->warnings;
 }
 
+// The file is read from the stream as libpng asks for it, never held whole in memory.
 struct Source {
-    const uint8_t* data;
-    size_t size;
-    size_t pos;
+    QIODevice* device;
 };
 
 void ReadData(png_structp png, png_bytep out, size_t length)
 {
     auto* s = static_cast<Source*>(png_get_io_ptr(png));
-    if (length > s->size - s->pos)
+    if (s->device->read(reinterpret_cast<char*>(out), qint64(length)) != qint64(length))
         png_error(png, "the file ends early");
-    std::memcpy(out, s->data + s->pos, length);
-    s->pos += length;
 }
 
 struct Reader {
@@ -168,6 +167,20 @@ bool ReadInfo(Reader* r)
     png_set_user_limits(r->png, 0x7fffffff, 0x7fffffff);
     png_read_info(r->png, r->info);
     return true;
+}
+
+// Checks the signature and reads the chunks up to the first image data.
+void OpenReader(QIODevice& stream, Reader& r)
+{
+    png_byte signature[8];
+    if (stream.read(reinterpret_cast<char*>(signature), 8) != 8 || png_sig_cmp(signature, 0, 8) != 0)
+        Fail();
+    if (!r.png || !r.info)
+        throw Error(QStringLiteral("Out of memory"));
+    r.source = {&stream};
+    png_set_sig_bytes(r.png, 8);
+    if (!ReadInfo(&r))
+        Fail();
 }
 
 // How decoded rows reach the raster.
@@ -374,16 +387,8 @@ void TPngGraphic::SetBackground(bool on, uint32_t color)
 
 void TPngGraphic::LoadFromStream(QIODevice& stream)
 {
-    const QByteArray data = ReadRemaining(stream, FormatName());
-    if (data.size() < 8 || png_sig_cmp(reinterpret_cast<png_const_bytep>(data.constData()), 0, 8) != 0)
-        Fail();
-
     Reader r;
-    if (!r.png || !r.info)
-        throw Error(QStringLiteral("Out of memory"));
-    r.source = {reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), 0};
-    if (!ReadInfo(&r))
-        Fail();
+    OpenReader(stream, r);
 
     png_uint_32 w32 = 0, h32 = 0;
     int bitDepth = 0, colorType = 0, interlace = 0;
@@ -682,6 +687,38 @@ void TPngGraphic::SaveToStream(QIODevice& stream) const
     }
     if (!WriteEnd(&w))
         Fail();
+}
+
+void ReadPngHeader(QIODevice& stream, int, TPictureHeader& header)
+{
+    Reader r;
+    OpenReader(stream, r);
+    png_uint_32 w32 = 0, h32 = 0;
+    int bitDepth = 0, colorType = 0;
+    png_get_IHDR(r.png, r.info, &w32, &h32, &bitDepth, &colorType, nullptr, nullptr, nullptr);
+    CheckPixelLimit(w32, h32, FormatName());
+    // The pixel format LoadFromStream gives: transparency makes true colour with an alpha channel.
+    bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+    if (!alpha && png_get_valid(r.png, r.info, PNG_INFO_tRNS)) {
+        png_bytep trans = nullptr;
+        int transCount = 0;
+        png_color_16p transColor = nullptr;
+        png_get_tRNS(r.png, r.info, &trans, &transCount, &transColor);
+        if (colorType == PNG_COLOR_TYPE_PALETTE) {
+            for (int i = 0; i < transCount && trans; ++i)
+                alpha = alpha || trans[i] != 255;
+        } else {
+            alpha = true;
+        }
+    }
+    if (alpha || colorType == PNG_COLOR_TYPE_RGB)
+        header.pixelFormat = pfTrueColor;
+    else if (colorType == PNG_COLOR_TYPE_PALETTE)
+        header.pixelFormat = bitDepth == 8 ? pfColor256 : pfColor16;
+    else
+        header.pixelFormat = bitDepth == 1 ? pfBlackWhite : bitDepth < 8 ? pfGray16 : pfGray256;
+    header.width = int(w32);
+    header.height = int(h32);
 }
 
 const FormatDescriptor& PngFormat()

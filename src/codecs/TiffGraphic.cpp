@@ -1,6 +1,10 @@
 #include "codecs/TiffGraphic.h"
 
+#include "codecs/HeaderReaders.h"
 #include "graphics/FormatDescriptor.h"
+#include "graphics/PictureHeader.h"
+#include "graphics/Services.h"
+#include "photo/Orientation.h"
 #include "photo/PhotoAdjust.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
@@ -757,6 +761,56 @@ void TTiffGraphic::SaveToStream(QIODevice& stream) const
     if (messages.errors > 0)
         fail("TIFFWriteScanLine");
     WriteAll(stream, bytes);
+}
+
+void ReadTiffHeader(QIODevice& stream, int page, TPictureHeader& header)
+{
+    if (stream.isSequential())
+        Fail();
+    Client client{&stream, stream.pos()};
+    Messages messages;
+    TiffPtr handle = OpenTiff(client, "rm", messages);
+    if (!handle)
+        Fail();
+    TIFF* tif = handle.get();
+    const int pages = int(TIFFNumberOfDirectories(tif));
+    if (page < 1 || page > pages || !TIFFSetDirectory(tif, tdir_t(page - 1)))
+        Fail();
+    uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+        Fail();
+    CheckPixelLimit(width, height, FormatName());
+    uint16_t bps = 1, spp = 1, sampleFormat = SAMPLEFORMAT_UINT, compression = COMPRESSION_NONE, photometric = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    if (spp == 0 || !TIFFIsCODECConfigured(compression))
+        Fail();
+    uint16_t extraCount = 0;
+    uint16_t* extraTypes = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    const int colorSamples = int(spp) - int(extraCount);
+    // The pixel formats of LoadFromStream's routes: palettes and plain greys keep theirs, the rest is
+    // true colour.
+    const bool unsignedInts = sampleFormat == SAMPLEFORMAT_UINT || sampleFormat == SAMPLEFORMAT_VOID;
+    const bool grey = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
+                      colorSamples == 1 && spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16);
+    header.pixelFormat = pfTrueColor;
+    if (unsignedInts && photometric == PHOTOMETRIC_PALETTE && spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8))
+        header.pixelFormat = bps == 8 ? pfColor256 : pfColor16;
+    else if (unsignedInts && grey)
+        header.pixelFormat = bps == 1 ? pfBlackWhite : bps <= 4 ? pfGray16 : pfGray256;
+    header.width = int(width);
+    header.height = int(height);
+    // The size the reader gives: upright when the orientation tag turns the page.
+    uint16_t orientation = 0;
+    if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) && ViewerServices().GetAutoOrient() &&
+        OrientationSwapsSides(orientation))
+        std::swap(header.width, header.height);
+    header.pages = pages;
 }
 
 const FormatDescriptor& TiffFormat()

@@ -1,4 +1,5 @@
 #include "platform/Bitmap.h"
+#include "platform/BitmapHeader.h"
 
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
@@ -473,13 +474,42 @@ void WriteBitmapFile(QIODevice& stream, const Raster& raster, int xDpi, int yDpi
     // Rows go out in blocks of about a megabyte, so a large picture needs no second copy in memory.
     const size_t stride = raster.Stride();
     const int rowsPerBlock = int(std::max<size_t>(1, (size_t(1) << 20) / stride));
-    QByteArray block;
+    // One block, filled again for every group of rows: fresh memory for each would be faulted in anew.
+    std::vector<char> block(stride * size_t(rowsPerBlock));
     for (int y = raster.Height() - 1; y >= 0;) {
-        block.clear();
-        for (int n = 0; n < rowsPerBlock && y >= 0; ++n, --y)
-            block.append(reinterpret_cast<const char*>(raster.ScanLine(y)), qsizetype(stride));
-        WriteAll(stream, block);
+        size_t used = 0;
+        for (int n = 0; n < rowsPerBlock && y >= 0; ++n, --y, used += stride)
+            std::memcpy(block.data() + used, raster.ScanLine(y), stride);
+        if (stream.write(block.data(), qint64(used)) != qint64(used))
+            throw EFileError(QStringLiteral("Write error: %1").arg(stream.errorString()));
     }
+}
+
+DibSize PeekBitmapFile(const uint8_t* head, size_t headSize, uint64_t fileSize)
+{
+    const ByteView v(head, headSize, kBmp);
+    v.Require(0, kFileHeaderSize + 4);
+    if (head[0] != 'B' || head[1] != 'M')
+        v.Fail();
+    const uint32_t offBits = v.U32LE(10);
+    if (offBits < kFileHeaderSize)
+        v.Fail();
+    const ByteView dib(head + kFileHeaderSize, headSize - kFileHeaderSize, kBmp);
+    const DibLayout d = ParseDib(dib, (long long)(offBits - kFileHeaderSize), false);
+    int bitCount = d.bitCount;
+    if (d.compression != kBiRle8 && d.compression != kBiRle4) {
+        // The rows' room, as DecodeUncompressed checks it.
+        const uint64_t srcStride = (uint64_t(d.width) * uint64_t(d.bitCount) + 31) / 32 * 4;
+        const uint64_t rowBytes = (uint64_t(d.width) * uint64_t(d.bitCount) + 7) / 8;
+        const uint64_t start = kFileHeaderSize + d.pixelStart;
+        if (start > fileSize || uint64_t(d.height - 1) > (fileSize - start) / srcStride ||
+            rowBytes > fileSize - start - srcStride * uint64_t(d.height - 1))
+            v.Fail();
+        if (d.bitCount == 16 || (d.bitCount == 32 && (d.compression != kBiRgb || d.masks[3])))
+            bitCount = d.masks[3] ? 32 : 24;
+    }
+    CheckPixelLimit(d.width, d.height, kBmp);
+    return {int(d.width), int(d.height), bitCount};
 }
 
 DibSize PeekIconDib(const uint8_t* data, size_t size, const QString& formatName)

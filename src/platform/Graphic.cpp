@@ -3,7 +3,13 @@
 #include "platform/Errors.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace vantoric {
 
@@ -52,12 +58,38 @@ void TGraphic::LoadFromFile(const QString& fileName)
 
 void TGraphic::SaveToFile(const QString& fileName) const
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written under a temporary name beside the target and renamed into place, so a failed save
+    // leaves any earlier file untouched. Unlike QSaveFile this does not wait for the disk to take
+    // the data (fsync): for a large picture that wait is most of the save, and the tools people use
+    // instead do not make it either.
+    const QFileInfo target(fileName);
+    QTemporaryFile file(target.absoluteFilePath() + QStringLiteral(".XXXXXX"));
+    if (!file.open())
         throw EFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    SaveToStream(file);  // on an exception QSaveFile discards the temporary file
-    if (!file.commit())
+    SaveToStream(file);  // on an exception the temporary file is removed
+    // The permissions of the file replaced, or those a new file gets.
+    QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                     QFile::ReadOther | QFile::WriteOther;
+    if (target.exists()) {
+        permissions = target.permissions();
+    } else {
+        // The process's umask, read once (setting it is the only way to read it).
+        static const mode_t mask = [] {
+            const mode_t m = umask(0);
+            umask(m);
+            return m;
+        }();
+        if (mask & S_IWGRP) permissions &= ~QFile::WriteGroup;
+        if (mask & S_IRGRP) permissions &= ~QFile::ReadGroup;
+        if (mask & S_IWOTH) permissions &= ~QFile::WriteOther;
+        if (mask & S_IROTH) permissions &= ~QFile::ReadOther;
+    }
+    file.setPermissions(permissions);
+    if (!file.flush())
         throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+        throw EFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, QString::fromLocal8Bit(std::strerror(errno))));
+    file.setAutoRemove(false);
 }
 
 void TGraphic::Changed()

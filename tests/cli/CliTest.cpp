@@ -2,6 +2,7 @@
 
 #include "platform/Bitmap.h"
 
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +134,32 @@ TEST_F(CommandLineTool, StandardErrorCarriesOnlyTheProgramsMessage)
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(QString::fromUtf8(r.err), "Cannot load image. Invalid or unexpected BMP image format.\n");
     EXPECT_TRUE(r.out.isEmpty());
+}
+
+// info reads the header of these formats; what it prints is what the full load reported.
+TEST_F(CommandLineTool, InfoOfHeaderFormats)
+{
+    const QString ppm = dir_ + QStringLiteral("/info-source.ppm");
+    WriteFile(ppm, ColourfulPpm(37, 21));
+    const QString multi = dir_ + QStringLiteral("/info-pages.tif");
+    RunTool(QStringLiteral("convert"), {ppm, QStringLiteral("-colorspace"), QStringLiteral("Gray"), ppm, multi});
+    const QString animated = dir_ + QStringLiteral("/info-frames.gif");
+    RunTool(QStringLiteral("convert"), {ppm, QStringLiteral("-negate"), ppm, animated});
+    const struct {
+        QString file;
+        const char* expected;
+    } cases[] = {
+        {ToolFile(dir_, QStringLiteral("info.jpg"), QStringLiteral("cjpeg"), {ppm}),
+         "class: TJpegGraphic\nwidth: 37\nheight: 21\npixel-format: 5\npages: 1\nframes: 1\n"},
+        {ToolFile(dir_, QStringLiteral("info.png"), QStringLiteral("pnmtopng"), {ppm}),
+         "class: TPngGraphic\nwidth: 37\nheight: 21\npixel-format: 5\npages: 1\nframes: 1\n"},
+        {multi, "class: TTiffGraphic\nwidth: 37\nheight: 21\npixel-format: 2\npages: 2\nframes: 1\n"},
+        {animated, "class: TGIFImage\nwidth: 37\nheight: 21\npixel-format: 24\npages: 1\nframes: 2\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const ProcessResult r = Cli({QStringLiteral("info"), c.file});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.out), QString::fromLatin1(c.expected));
+    }
 }

@@ -1,0 +1,16 @@
+#pragma once
+// Reading a bitmap file's headers alone (the header path of graphics/PictureHeader.h).
+
+#include "platform/Bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vantoric {
+
+// The size and bit count of the raster ReadBitmapFile gives, from the start of the file up to its
+// pixels (head: at least the headers and the colour table); fileSize is the whole file's size, against
+// which uncompressed rows are checked as ReadBitmapFile checks them. Raises the BMP format error.
+DibSize PeekBitmapFile(const uint8_t* head, size_t headSize, uint64_t fileSize);
+
+}  // namespace vantoric
