@@ -149,7 +149,10 @@ int Info(const QStringList& args, QTextStream& out)
     if (const auto* clip = loaded ? dynamic_cast<const TAVIGraphic*>(loaded->Graphic()) : nullptr)
         out << "frame-period-ms: " << clip->FramePeriod() << '\n';
     if (cl.Flag(QStringLiteral("--exif"))) {
-        const auto* dib = dynamic_cast<const TDibGraphic*>(&g);
+        // The metadata comes with the picture: the header alone does not keep it.
+        if (!loaded)
+            loaded = Load(cl.positional[0]);
+        const auto* dib = dynamic_cast<const TDibGraphic*>(loaded->Graphic());
         const TPhotoMetadata none;
         const TPhotoMetadata& photo = dib ? dib->PhotoMetadata() : none;
         if (!photo.icc.isEmpty())

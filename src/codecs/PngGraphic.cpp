@@ -124,31 +124,23 @@ struct Reader {
     Reader& operator=(const Reader&) = delete;
 };
 
-// The data of the file's eXIf chunk, before or after the picture data (libpng sees only the
-// chunks before it without reading to the end); empty when there is none. Walks the chunk
-// headers only.
-QByteArray ExifChunk(const QByteArray& file)
+// Reads the chunks after the picture data, where an eXIf chunk may also stand. The pixels are
+// complete by then, so a fault in these chunks loses nothing: it only leaves their data unread.
+void ReadEnd(Reader* r)
 {
-    const auto* d = reinterpret_cast<const uint8_t*>(file.constData());
-    const size_t size = size_t(file.size());
-    for (size_t pos = 8; pos + 12 <= size;) {
-        const size_t length = size_t(d[pos]) << 24 | size_t(d[pos + 1]) << 16 | size_t(d[pos + 2]) << 8 | d[pos + 3];
-        if (length > size - pos - 12)
-            break;
-        if (std::memcmp(d + pos + 4, "eXIf", 4) == 0)
-            return file.mid(qsizetype(pos + 8), qsizetype(length));
-        if (std::memcmp(d + pos + 4, "IEND", 4) == 0)
-            break;
-        pos += length + 12;
-    }
-    return {};
+    if (setjmp(png_jmpbuf(r->png)))
+        return;
+    png_read_end(r->png, r->info);
 }
 
 // The picture's metadata for the photo adjustments: the eXIf block and the iCCP profile.
-TPhotoMetadata PhotoMetadataOf(const Reader& r, const QByteArray& file)
+TPhotoMetadata PhotoMetadataOf(const Reader& r)
 {
     TPhotoMetadata photo;
-    photo.exif = ExifChunk(file);
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
+    if (png_get_eXIf_1(r.png, r.info, &exifLength, &exif) && exif)
+        photo.exif = QByteArray(reinterpret_cast<const char*>(exif), qsizetype(exifLength));
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
@@ -542,7 +534,8 @@ void TPngGraphic::LoadFromStream(QIODevice& stream)
     if (plan.layout == Layout::Alpha)
         SetAlphaChannel(std::move(alphaChannel));
     SetResolution(xDpi, yDpi);
-    ApplyPhotoMetadata(*this, PhotoMetadataOf(r, data));
+    ReadEnd(&r);
+    ApplyPhotoMetadata(*this, PhotoMetadataOf(r));
     Progress(ProgressStage::Ending, 100);
     Changed();
 }
