@@ -147,6 +147,7 @@ void TFilePanel::SetDirectory(const QString& directory)
 {
     const QString dir = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
     directory_ = dir;
+    extra_.clear();
     QDir::setCurrent(dir);
     ReadDirectory(QString());
     ShowDirectoryInTree();
@@ -178,6 +179,7 @@ void TFilePanel::SetMask(const QStringList& patterns)
 {
     const QString selected = fileList_->currentItem() ? fileList_->currentItem()->text() : QString();
     mask_ = patterns;
+    extra_.clear();
     ReadDirectory(selected);
 }
 
@@ -192,7 +194,7 @@ void TFilePanel::ReadDirectory(const QString& keepSelected)
     QStringList names;
     const QFileInfoList entries = QDir(directory_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo& entry : entries)
-        if (MatchesAnyWildcard(entry.fileName(), mask_))
+        if (MatchesAnyWildcard(entry.fileName(), mask_) || entry.fileName() == extra_)
             names << entry.fileName();
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         const int c = a.compare(b, Qt::CaseInsensitive);
@@ -245,8 +247,10 @@ void TFilePanel::SelectFile(const QString& path)
     if (dir != directory_)
         SetDirectory(dir);
     const QString name = info.fileName();
-    if (!MatchesAnyWildcard(name, mask_))
-        SetMask({name});
+    if (!MatchesAnyWildcard(name, mask_) && extra_ != name) {
+        extra_ = name;
+        ReadDirectory(QString());
+    }
     auto matches = fileList_->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (matches.isEmpty()) {
         // A file made since the directory was last read.

@@ -39,8 +39,8 @@ public:
     QString SelectedFileName() const;     // full path, or empty
 
     // Moves the panel to the file's directory and selects it; a file that matches none of the patterns
-    // becomes the list's only pattern. Throws Error("Invalid file name - <path>") when the path names
-    // no existing file.
+    // joins the list of the files that do, in its place by name, until the filter or the directory
+    // changes. Throws Error("Invalid file name - <path>") when the path names no existing file.
     void SelectFile(const QString& path);
 
     QComboBox* FilterBox() const { return filterBox_; }
@@ -71,6 +71,7 @@ private:
     QSplitter* splitter_;
     QString directory_;
     QStringList mask_;
+    QString extra_;  // a file of the directory listed although the patterns do not match it
     bool syncing_ = false;
 };
 

@@ -4,6 +4,8 @@
 #include "app/BatchConvForm.h"
 #include "app/FilePanel.h"
 #include "app/HandCursors.h"
+#include "app/HelpForm.h"
+#include "app/LoadFailure.h"
 #include "app/Messages.h"
 #include "app/OpenDialog.h"
 #include "app/PropertiesForm.h"
@@ -25,7 +27,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,11 +43,13 @@
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QStatusTipEvent>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <QWheelEvent>
+
+#include <utility>
 
 #include <cstdlib>
 #include <utility>
@@ -186,16 +189,24 @@ void TMainForm::FormCreate(const QStringList& arguments)
 bool TMainForm::RequestPassword(QString& password, bool ask, const QString& prompt)
 {
     password.clear();
+    const QString tried = std::exchange(lastPasswordGiven_, QString());
     if (!ask) {
         if (RememberPassword)
             password = RememberedPassword;
+        lastPasswordGiven_ = password;
         return RememberPassword;
     }
+    // The container asks again with "Incorrect password" after any refusal, also of the empty password
+    // tried unasked; only a password somebody gave is called wrong.
+    const bool wrong = prompt.startsWith(QLatin1String("Incorrect")) && !tried.isEmpty();
     TPwdForm form(this);
-    form.setWindowTitle(prompt);
     form.txtPwd->setText(RememberedPassword);
     form.chkRememberPwd->setChecked(RememberPassword);
     form.chkMask->setChecked(MaskPassword);
+    form.ShowRequest(Loading ? QFileInfo(FileName).fileName() : QString(), wrong);
+    // The caller's own words head the dialog, except a claim of a wrong password nobody gave.
+    if (!wrong && !prompt.isEmpty() && !prompt.startsWith(QLatin1String("Incorrect")))
+        form.setWindowTitle(prompt);
     // A load shows the hourglass; the dialog wants the normal pointer.
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy)
@@ -210,6 +221,7 @@ bool TMainForm::RequestPassword(QString& password, bool ask, const QString& prom
     MaskPassword = form.chkMask->isChecked();
     // A password the person chose not to have remembered is not kept either.
     RememberedPassword = RememberPassword ? password : QString();
+    lastPasswordGiven_ = password;
     return true;
 }
 
@@ -231,17 +243,17 @@ void TMainForm::CreateActions()
         const char* ownIcon;
     };
     const ActionDef actions[] = {
-        {&FileOpenAction, "FileOpenAction", "&Open", "Ctrl+O", -1, ActionDef::Normal, false, "Open file|Open a image file", "document-open", "open"},
+        {&FileOpenAction, "FileOpenAction", "&Open", "Ctrl+O", -1, ActionDef::Normal, false, "Open file|Open an image file", "document-open", "open"},
         {&FileSaveAsAction, "FileSaveAsAction", "&Save as...", "Ctrl+S", 0, ActionDef::Off, false, "Save file|Write the current image to a new file", "document-save-as", "saveas"},
         {&FileMultiSaveAsAction, "FileMultiSaveAsAction", "Save &animated file as...", "", 1, ActionDef::Hidden, false, "", nullptr, nullptr},
         {&FilePrintAction, "FilePrintAction", "&Print", "Ctrl+P", -1, ActionDef::Off, false, "Print|Print the current image", "document-print", "print"},
-        {&FilePrintSetupAction, "FilePrintSetupAction", "Print set&up...", "", -1, ActionDef::Normal, false, "Print setup|Setup the print parameters", nullptr, nullptr},
+        {&FilePrintSetupAction, "FilePrintSetupAction", "Print set&up...", "", -1, ActionDef::Normal, false, "Print setup|Set up the print parameters", nullptr, nullptr},
         {&FilePropertiesAction, "FilePropertiesAction", "P&roperties...", "Alt+Return", -1, ActionDef::Off, false, "Properties|Show the file's properties and the photograph's EXIF fields", nullptr, nullptr},
         {&FileExitAction, "FileExitAction", "E&xit", "", -1, ActionDef::Normal, false, "Exit|Exit the Pelorin", "application-exit", "exit"},
         {&ViewToolBarAction, "ViewToolBarAction", "&Toolbar", "Ctrl+Alt+T", -1, ActionDef::Ticked, true, "Show/Hide the toolbar", nullptr, nullptr},
         {&ViewStatusBarAction, "ViewStatusBarAction", "Status &Bar", "Ctrl+Alt+S", -1, ActionDef::Ticked, true, "Show/Hide the status bar", nullptr, nullptr},
         {&ViewFileListAction, "ViewFileListAction", "File &List", "Ctrl+Alt+L", -1, ActionDef::Normal, true, "Show/Hide the file listbox", "view-list-details", "filelist"},
-        {&ViewPreviousAction, "ViewPreviousAction", "&Previous", "", 3, ActionDef::Off, false, "Prevous image|Display the previous image in the current directory", "go-previous", "previous"},
+        {&ViewPreviousAction, "ViewPreviousAction", "&Previous", "", 3, ActionDef::Off, false, "Previous image|Display the previous image in the current directory", "go-previous", "previous"},
         {&ViewNextAction, "ViewNextAction", "&Next", "", 4, ActionDef::Off, false, "Next image|Display the next image in the current directory", "go-next", "next"},
         {&ViewFirstAction, "ViewFirstAction", "&First", "", -1, ActionDef::Off, false, "First image|Display the first image in the current directory", "go-first", "first"},
         {&ViewLastAction, "ViewLastAction", "&Last", "", -1, ActionDef::Off, false, "Last image|Display the last image in the current directory", "go-last", "last"},
@@ -252,17 +264,17 @@ void TMainForm::CreateActions()
         {&ViewRotate90Action, "ViewRotate90Action", "Degree &90", "", 1, ActionDef::Off, false, "Contrarotate degree 90", nullptr, nullptr},
         {&ViewRotate180Action, "ViewRotate180Action", "Degree 1&80", "", 2, ActionDef::Off, false, "Contrarotate degree 180", nullptr, nullptr},
         {&ViewRotate270Action, "ViewRotate270Action", "Degree 2&70", "", 3, ActionDef::Off, false, "Contrarotate degree 270", nullptr, nullptr},
-        {&ViewZoomInAction, "ViewZoomInAction", "&Less", "", -1, ActionDef::Off, false, "Decrease magnification", "zoom-out", "zoomout"},
-        {&ViewZoomOutAction, "ViewZoomOutAction", "&More", "", -1, ActionDef::Off, false, "Increase magnification", "zoom-in", "zoomin"},
-        {&ViewOriginSizeAction, "ViewOriginSizeAction", "A&ctual Size", "", -1, ActionDef::Off, false, "Show image at 100% magnification", "zoom-original", "zoomoriginal"},
-        {&ViewFitVisibleAction, "ViewFitVisibleAction", "&Best Fit", "", -1, ActionDef::Off, false, "Magnify image to fit screen or window", "zoom-fit-best", "zoomfit"},
+        {&ViewZoomInAction, "ViewZoomInAction", "&Less", "Ctrl+-", -1, ActionDef::Off, false, "Decrease magnification", "zoom-out", "zoomout"},
+        {&ViewZoomOutAction, "ViewZoomOutAction", "&More", "Ctrl++", -1, ActionDef::Off, false, "Increase magnification", "zoom-in", "zoomin"},
+        {&ViewOriginSizeAction, "ViewOriginSizeAction", "A&ctual Size", "Ctrl+1", -1, ActionDef::Off, false, "Show image at 100% magnification", "zoom-original", "zoomoriginal"},
+        {&ViewFitVisibleAction, "ViewFitVisibleAction", "&Best Fit", "Ctrl+0", -1, ActionDef::Off, false, "Magnify image to fit screen or window", "zoom-fit-best", "zoomfit"},
         {&ViewFullScreenAction, "ViewFullScreenAction", "&Full-screen", "Ctrl+F", -1, ActionDef::Off, true, "Toggle full-screen mode", "view-fullscreen", "fullscreen"},
         {&ViewAutoFitAction, "ViewAutoFitAction", "&Auto fit", "Ctrl+A", -1, ActionDef::Normal, true, "Automatically adjust the magnification of the image to fit the screen or the window", nullptr, nullptr},
         {&ViewReloadAction, "ViewReloadAction", "&Reload", "F5", -1, ActionDef::Off, false, "Reload the image", "view-refresh", "reload"},
         {&ToolSlideAction, "ToolSlideAction", "&Slide show", "", -1, ActionDef::Off, true, "Toggle the slide show mode", "x-office-presentation", "slideshow"},
-        {&ToolWallPaperCenterAction, "ToolWallPaperCenterAction", "&Centered", "Ctrl+W", 0, ActionDef::Off, false, "Use this image for the desktop wallpaper(centered)", "preferences-desktop-wallpaper", "wallpaper"},
-        {&ToolWallPaperTileAction, "ToolWallPaperTileAction", "&Tiled", "Ctrl+Alt+W", 1, ActionDef::Off, false, "Use this image for the desktop wallpaper(tiled)", nullptr, nullptr},
-        {&ToolWallPaperStretchAction, "ToolWallPaperStretchAction", "&Stretched", "", 2, ActionDef::Off, false, "Use this image for the desktop wallpaper(stretched)", nullptr, nullptr},
+        {&ToolWallPaperCenterAction, "ToolWallPaperCenterAction", "&Centered", "Ctrl+W", 0, ActionDef::Off, false, "Use this image for the desktop wallpaper (centered)", "preferences-desktop-wallpaper", "wallpaper"},
+        {&ToolWallPaperTileAction, "ToolWallPaperTileAction", "&Tiled", "Ctrl+Alt+W", 1, ActionDef::Off, false, "Use this image for the desktop wallpaper (tiled)", nullptr, nullptr},
+        {&ToolWallPaperStretchAction, "ToolWallPaperStretchAction", "&Stretched", "", 2, ActionDef::Off, false, "Use this image for the desktop wallpaper (stretched)", nullptr, nullptr},
         {&ToolWallPaperRestoreAction, "ToolWallPaperRestoreAction", "&Restore", "Ctrl+Alt+R", -1, ActionDef::Normal, false, "", nullptr, nullptr},
         {&ToolBatchConvAction, "ToolBatchConvAction", "&Batch convert/rename", "Ctrl+B", 0, ActionDef::Normal, false, "Convert image formats in batch", "system-run", "batch"},
         {&ToolHTMLAction, "ToolHTMLAction", "HTML &Album Generator", "Ctrl+H", 1, ActionDef::Normal, false, "", nullptr, nullptr},
@@ -294,6 +306,9 @@ void TMainForm::CreateActions()
         addAction(action);  // shortcuts work with the menu and the bars hidden, too
         *s.target = action;
     }
+
+    // Ctrl+= magnifies too: the same key as + without Shift.
+    ViewZoomOutAction->setShortcuts({QKeySequence(QStringLiteral("Ctrl++")), QKeySequence(QStringLiteral("Ctrl+="))});
 
     HelpIndexItem = new QAction(QStringLiteral("&Index"), this);
     HelpIndexItem->setObjectName(QStringLiteral("HelpIndexItem"));
@@ -530,15 +545,22 @@ void TMainForm::LoadFile(const QString& path)
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool failed = false;
+    QString reason;
     try {
         Picture.LoadFromFile(path);
+    } catch (const std::exception& e) {
+        failed = true;
+        reason = LoadFailureReason(path, e);
     } catch (...) {
         failed = true;
     }
     if (failed) {
         // The box is a window of its own; it shows the normal pointer.
         QApplication::restoreOverrideCursor();
-        ShowMessage(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Cannot open file '%1'").arg(path));
+        QString text = QStringLiteral("Cannot open file '%1'").arg(path);
+        if (!reason.isEmpty())
+            text += QLatin1Char('\n') + reason;
+        ShowMessage(this, QMessageBox::Critical, QStringLiteral("Error"), text);
         QApplication::setOverrideCursor(Qt::WaitCursor);
         Picture.SetGraphic(nullptr);
     }
@@ -564,6 +586,9 @@ void TMainForm::LoadFile(const QString& path)
     const int64_t elapsed = timer.elapsed();
 
     const bool loaded = Picture.Graphic() != nullptr;
+    // Without a picture the area shows the background at once, whatever the fitting did or skipped.
+    if (!loaded)
+        RepaintView();
     UpdateCommands(loaded);
     if (loaded && PictureKind > 1)
         SetPlayState(false);
@@ -1137,6 +1162,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event)
         auto& key = static_cast<QKeyEvent&>(*event);
         return type == QEvent::KeyPress ? FormKeyDown(key) : FormKeyUp(key);
     }
+    if (type == QEvent::Wheel && watched == pictureArea_)
+        return FormMouseWheel(static_cast<QWheelEvent&>(*event));
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -1173,6 +1200,18 @@ bool TMainForm::FormKeyDown(QKeyEvent& event)
     case Qt::Key_Down:
         ScrollByKey(0, -1);
         break;
+    // + and - zoom, on the main keyboard and the keypad alike ("=" is + without Shift).
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        if (!ViewZoomOutAction->isEnabled())
+            return false;
+        ViewZoomOutAction->trigger();
+        break;
+    case Qt::Key_Minus:
+        if (!ViewZoomInAction->isEnabled())
+            return false;
+        ViewZoomInAction->trigger();
+        break;
     default:
         return false;
     }
@@ -1206,6 +1245,11 @@ void TMainForm::UpdateBrowseCommands()
     ViewFirstAction->setEnabled(n > 0);
     ViewLastAction->setEnabled(n > 0);
     ToolSlideAction->setEnabled(n > 1);
+    // The position follows the list at once (a new filter, a refreshed directory), not only the next load.
+    if (!FileName.isEmpty() && !Loading) {
+        statusBar_->SetPanelText(2, QStringLiteral("%1/%2").arg(i + 1).arg(n));
+        statusBar_->FitPanelToText(2);
+    }
 }
 
 void TMainForm::LoadSelected()
@@ -1323,22 +1367,10 @@ uint32_t TMainForm::GetDxfOptions() const
 
 void TMainForm::OpenHelp(const QString& fragment)
 {
-    QString path = helpFile_;
-    if (!QFileInfo::exists(path)) {
-        // No help file beside the program: the bundled page, written where a browser can read it.
-        const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/vantoric");
-        QDir().mkpath(dir);
-        path = dir + QStringLiteral("/help.html");
-        QFile bundled(QStringLiteral(":/help/help.html"));
-        QFile out(path);
-        if (bundled.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            out.write(bundled.readAll());
-    }
-    QUrl url = QUrl::fromLocalFile(path);
-    if (!fragment.isEmpty())
-        url.setFragment(fragment);
-    if (!QDesktopServices::openUrl(url))
-        ShowMessage(this, QMessageBox::Critical, kTitle, QStringLiteral("Cannot open the help file %1").arg(path));
+    // The page shows in a window of the program: no browser is needed, and nothing is written anywhere.
+    if (!helpForm_)
+        helpForm_ = new THelpForm(helpFile_, this);
+    helpForm_->ShowAt(fragment);
 }
 
 void TMainForm::HelpContentActionExecute()

@@ -32,6 +32,7 @@ namespace vantoric {
 class TFilePanel;
 class TGIFPainter;
 class TGIFPainterTimer;
+class THelpForm;
 class TRecentFiles;
 class TSaveDialog;
 class TStatusBar;
@@ -91,6 +92,8 @@ public:
     // The painter of the animated GIF on show; null before its first paint and for other pictures.
     TGIFPainterTimer* GifPainter() const { return gifPainter_.get(); }
     QString HelpFile() const { return helpFile_; }
+    // The help window; null until the first help command.
+    THelpForm* HelpForm() const { return helpForm_; }
 
     // The window's state. Other code reads it; only the window changes it.
     QString FileName;
@@ -213,6 +216,11 @@ private:
     void FormCreate(const QStringList& arguments);
 
     bool FormKeyDown(QKeyEvent& event);
+    // The wheel over the picture area (MainFormWheel.cpp); false when there is no picture to move.
+    bool FormMouseWheel(QWheelEvent& event);
+    // Sets the zoom and keeps the picture point under `point` (area coordinates) where it is, as far
+    // as the view can be moved.
+    void ZoomAround(double zoom, const QPoint& point);
     bool FormKeyUp(QKeyEvent& event);
     void ScrollByKey(int dx, int dy);
     void PanTo(int x, int y, bool paintNow);
@@ -312,6 +320,7 @@ private:
     QMenu* popupMenu_;
     TRecentFiles* recentFiles_;
     QString helpFile_;
+    THelpForm* helpForm_ = nullptr;  // made at the first help command, kept for the next
     bool resizeAttached_ = false;
     bool grabbing_ = false;
     bool pointerHidden_ = false;
@@ -319,6 +328,8 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<TGIFPainterTimer> gifPainter_;
     QString aviCodec_;
+    QString lastPasswordGiven_;
+    int wheelZoomRest_ = 0;  // Ctrl+wheel eighths of a degree not yet turned into a zoom step  // what RequestPassword last handed out, so that a refusal of it can be told
     bool viewTurned_ = false;  // ViewBitmap is turned a quarter: ViewWidth and ViewHeight are swapped
     bool slideShowRunning_ = false;
     bool leftButtonDown_ = false;  // pressed on the picture area and not yet released: the slide show waits

@@ -1,6 +1,7 @@
 #include "app/OpenDialog.h"
 
 #include "app/FileFilters.h"
+#include "app/PictureFileDialog.h"
 #include "app/PreviewPane.h"
 
 #include <QFileDialog>
@@ -45,7 +46,8 @@ QString RunOpenPictureDialog(QWidget* parent)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(OpenDialogNameFilters());
     dialog.setDirectory(QDir::currentPath());
-    dialog.resize(840, 480);
+    SetUpPictureFileDialog(dialog);
+    dialog.resize(900, 500);
 
     auto* preview = new TPreviewPane(&dialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))

@@ -147,9 +147,9 @@ QWidget* TOptionForm::BuildJpegTab()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tabJPEG"));
     chkJPEGHuffman_ = MakeCheck(page, "chkJPEGHuffman", QStringLiteral("Optimize &Huffman codes"),
-                                QStringLiteral("this option will cause a two-pass compression and a little more compression radio"));
+                                QStringLiteral("this option will cause a two-pass compression and a slightly better compression ratio"));
     chkJPEGProgress_ = MakeCheck(page, "chkJPEGProgress", QStringLiteral("&Progressive"),
-                                 QStringLiteral("Save jpeg in progressive mode, useful in Internet."));
+                                 QStringLiteral("Save jpeg in progressive mode, useful on the Internet."));
     txtJPEGRadio_ = new QLineEdit(page);
     txtJPEGRadio_->setObjectName(QStringLiteral("txtJPEGRadio"));
     txtJPEGRadio_->installEventFilter(new TDigitsOnly(txtJPEGRadio_));
@@ -160,7 +160,7 @@ QWidget* TOptionForm::BuildJpegTab()
     udJPEGRadio_->SetPosition(80);
     udJPEGRadio_->SetAssociate(txtJPEGRadio_);
     trkJPEGRadio_ = MakeTrack(page, "trkJPEGRadio", 1, 100, 80, 5,
-                              QStringLiteral("Higher compress ratio will lead to lower quality"));
+                              QStringLiteral("Higher compression ratio will lead to lower quality"));
 
     connect(trkJPEGRadio_, &QSlider::valueChanged, this, [this](int position) {
         if (syncing_)
@@ -197,7 +197,7 @@ QWidget* TOptionForm::BuildGifTab()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("tabGIF"));
     GifCompressCombo_ = MakeList(page, "GifCompressCombo", {QStringLiteral("RLE")},
-                                 QStringLiteral("compression method used in save gif"));
+                                 QStringLiteral("compression method used when saving GIF"));
     GifColorReductionCombo_ = MakeList(page, "GifColorReductionCombo", GifColorReductionNames(),
                                        QStringLiteral("Color reduction method used when importing images with more than 256 colors"));
     GifReductionBitsEdit_ = new QLineEdit(page);
@@ -254,22 +254,22 @@ QWidget* TOptionForm::BuildPngTab()
     cmbPNGCompress_ = MakeList(page, "cmbPNGCompress", std::vector<QString>(byValue.rbegin(), byValue.rend()),
                                QStringLiteral("Compression level when saving"));
     chkPNGProgress_ = MakeCheck(page, "chkPNGProgress", QStringLiteral("&Progressive"),
-                                QStringLiteral("Save png in progressive mode, which is useful in Internet."));
+                                QStringLiteral("Save png in progressive mode, which is useful on the Internet."));
     txtPNGGamma_ = new QLineEdit(GammaText(50), page);
     txtPNGGamma_->setObjectName(QStringLiteral("txtPNGGamma"));
     SetEditChars(txtPNGGamma_, 5);
     trkPNGGamma_ = MakeTrack(page, "trkPNGGamma", 20, 500, 50, 10,
-                             QStringLiteral("Gamma adjustment for diaplaying on different monitors"));
+                             QStringLiteral("Gamma adjustment for displaying on different monitors"));
     chkPNGTransparent_ = MakeCheck(page, "chkPNGTransparent", QStringLiteral("Save &Transparent"),
                                    QStringLiteral("Save as a transparent png"));
     palPNGTransparentColor_ = new TColorSwatch(page);
     palPNGTransparentColor_->setObjectName(QStringLiteral("palPNGTransparentColor"));
-    palPNGTransparentColor_->setToolTip(QStringLiteral("Specificate the transparent color by click the color block"));
+    palPNGTransparentColor_->setToolTip(QStringLiteral("Specify the transparent color by clicking the color block"));
     chkPNGBackground_ = MakeCheck(page, "chkPNGBackground", QStringLiteral("Save with &background color"),
                                   QStringLiteral("Save with a background color"));
     palPNGBackgroundColor_ = new TColorSwatch(page);
     palPNGBackgroundColor_->setObjectName(QStringLiteral("palPNGBackgroundColor"));
-    palPNGBackgroundColor_->setToolTip(QStringLiteral("Specificate the background color by click the color block"));
+    palPNGBackgroundColor_->setToolTip(QStringLiteral("Specify the background color by clicking the color block"));
     for (TColorSwatch* swatch : {palPNGTransparentColor_, palPNGBackgroundColor_})
         swatch->setFixedSize(48, txtPNGGamma_->sizeHint().height());
 
@@ -342,7 +342,7 @@ QWidget* TOptionForm::BuildCifTab()
     txtPwd_->setToolTip(QStringLiteral("the password in encryption"));
     txtConfirm_ = new QLineEdit(page);
     txtConfirm_->setObjectName(QStringLiteral("txtConfirm"));
-    txtConfirm_->setToolTip(QStringLiteral("confirmation of the password, must be same as the password"));
+    txtConfirm_->setToolTip(QStringLiteral("confirmation of the password, must be the same as the password"));
     chkMask_ = MakeCheck(page, "chkMask", QStringLiteral("&Mask password"),
                          QStringLiteral("if selected, all password characters will be displayed as '*'"));
     chkCase_ = MakeCheck(page, "chkCase", QStringLiteral("&Case sensitive"),
@@ -374,7 +374,7 @@ QWidget* TOptionForm::BuildAviTab()
     connect(chkAVICompress_, &QCheckBox::clicked, this, [this](bool checked) {
         if (checked)
             ShowMessage(this, QMessageBox::Information, QStringLiteral("System Info"),
-                        QStringLiteral("You will be prompt to select the compress options during the save process"));
+                        QStringLiteral("You will be prompted to select the compression options during the save process"));
     });
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(chkAVICompress_);

@@ -12,8 +12,13 @@ class TPreviewPane : public QWidget {
 public:
     explicit TPreviewPane(QWidget* parent);
     // Shows the picture of path; nothing for a folder or a missing file, "(no preview)" for a file
-    // that does not load.
+    // that does not load. An encrypted picture opens only with the password remembered by the window:
+    // the preview never asks for one and shows a lock and "Encrypted picture" instead. Each file is
+    // decoded and reduced once; moving back to it shows the reduction kept.
     void Show(const QString& path);
+
+    QLabel* PictureLabel() const { return picture_; }
+    QLabel* InfoLabel() const { return info_; }
 
 private:
     QLabel* picture_;

@@ -16,6 +16,13 @@ TPwdForm::TPwdForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Please enter the password for the encrypted file"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
+    lblMessage = new QLabel(this);
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setWordWrap(true);
+    lblMessage->setTextFormat(Qt::PlainText);
+    lblMessage->setMinimumWidth(340);
+    lblMessage->hide();
+
     auto* label = new QLabel(QStringLiteral("&Password:"), this);
     label->setObjectName(QStringLiteral("lblPwd"));
     txtPwd = new QLineEdit(this);
@@ -42,17 +49,42 @@ TPwdForm::TPwdForm(QWidget* parent)
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     auto* grid = new QGridLayout(this);
-    grid->addWidget(label, 0, 0);
-    grid->addWidget(txtPwd, 0, 1);
-    grid->addWidget(chkMask, 1, 1);
-    grid->addWidget(chkRememberPwd, 2, 1);
-    grid->addLayout(buttons, 3, 0, 1, 2);
+    grid->addWidget(lblMessage, 0, 0, 1, 2);
+    grid->addWidget(label, 1, 0);
+    grid->addWidget(txtPwd, 1, 1);
+    grid->addWidget(chkMask, 2, 1);
+    grid->addWidget(chkRememberPwd, 3, 1);
+    grid->addLayout(buttons, 4, 0, 1, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(chkMask, &QCheckBox::toggled, this, [this] { chkMaskClick(); });
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     chkMaskClick();
-    setFixedSize(sizeHint());
+}
+
+void TPwdForm::ShowRequest(const QString& fileName, bool wrongPassword)
+{
+    QStringList lines;
+    if (!fileName.isEmpty())
+        lines << QStringLiteral("\u201C%1\u201D is encrypted.").arg(fileName);
+    if (wrongPassword) {
+        lines << QStringLiteral("The password entered was wrong. Please type it again.");
+        setWindowTitle(QStringLiteral("Incorrect password, please reenter"));
+        txtPwd->clear();
+    } else {
+        if (!fileName.isEmpty())
+            lines << QStringLiteral("Enter the password to open it.");
+        setWindowTitle(QStringLiteral("Please enter the password for the encrypted file"));
+        txtPwd->selectAll();
+    }
+    lblMessage->setText(lines.join(u'\n'));
+    lblMessage->setVisible(!lines.isEmpty());
+    QPalette palette = lblMessage->palette();
+    if (wrongPassword)
+        palette.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    lblMessage->setPalette(palette);
+    txtPwd->setFocus();
 }
 
 void TPwdForm::chkMaskClick()

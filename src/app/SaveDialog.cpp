@@ -1,5 +1,6 @@
 #include "app/SaveDialog.h"
 
+#include "app/PictureFileDialog.h"
 #include "app/PreviewPane.h"
 
 #include <QDialogButtonBox>
@@ -36,7 +37,8 @@ TSaveDialog::TSaveDialog(QWidget* parent, int tag)
     setOption(QFileDialog::HideNameFilterDetails);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
-    resize(860, 500);
+    SetUpPictureFileDialog(*this);
+    resize(920, 520);
 
     optionButton_ = new QPushButton(QStringLiteral("&Option"), this);
     optionButton_->setObjectName(QStringLiteral("btnOption"));

@@ -211,7 +211,7 @@ QWidget* TSetupForm::BuildDisplayModePage()
     chkRegistry_ = new QCheckBox(QStringLiteral("Modify System's &Registry"), page);
     chkRegistry_->setObjectName(QStringLiteral("chkRegistry"));
     chkRegistry_->setToolTip(QStringLiteral("the changed display mode for the current screen will be updated in the "
-                                            "registry so that it will keep after restart the system"));
+                                            "registry so that it is kept after the system restarts"));
     btnChgMode_ = MakeButton(page, "btnChgMode", QStringLiteral("&Change"));
     btnDefault_ = MakeButton(page, "btnDefault", QStringLiteral("&Default Mode"));
     connect(btnChgMode_, &QPushButton::clicked, this, &TSetupForm::btnChgModeClick);

@@ -1,6 +1,8 @@
 #include "app/StatusPanels.h"
 
 #include <QPainter>
+
+#include <algorithm>
 #include <QStyle>
 #include <QStyleOption>
 
@@ -44,15 +46,44 @@ void TStatusBar::FitPanelToText(int panel)
     SetPanelWidth(panel, fontMetrics().horizontalAdvance(panels_.at(panel).text) + 10);
 }
 
+std::array<int, TStatusBar::kPanelCount> TStatusBar::LaidOutWidths() const
+{
+    std::array<int, kPanelCount> widths{};
+    int total = 0;
+    for (int i = 0; i < kPanelCount; ++i) {
+        widths[i] = panels_[i].width;
+        total += widths[i] + kPanelGap;
+    }
+    // The last panel only fills what is left; the others give up width in this order.
+    total -= widths[kPanelCount - 1] + kPanelGap;
+    const int least = fontMetrics().horizontalAdvance(QStringLiteral("Abc\u2026")) + 8;
+    for (const int i : {0, 4, 2, 3, 5}) {
+        if (total <= width())
+            break;
+        const int give = std::min(total - width(), std::max(0, widths[i] - least));
+        widths[i] -= give;
+        total -= give;
+    }
+    return widths;
+}
+
 QRect TStatusBar::PanelRect(int panel) const
 {
+    const std::array<int, kPanelCount> widths = LaidOutWidths();
     int x = 0;
     for (int i = 0; i < panel; ++i)
-        x += panels_[i].width + kPanelGap;
-    int w = panels_.at(panel).width;
+        x += widths[i] + kPanelGap;
+    int w = widths.at(panel);
     if (panel == kPanelCount - 1)
         w = std::max(w, width() - x);  // the last panel runs to the right edge
     return QRect(x, 0, w, height());
+}
+
+QString TStatusBar::ShownText(int panel) const
+{
+    // The text's room: the panel less its frame and the margins of the drawing.
+    const int room = PanelRect(panel).width() - 2 - 4;
+    return fontMetrics().elidedText(panels_.at(panel).text, Qt::ElideRight, std::max(0, room));
 }
 
 void TStatusBar::SetOwnerDrawProgress(bool ownerDraw)
@@ -104,7 +135,7 @@ void TStatusBar::paintEvent(QPaintEvent*)
         painter.setPen(pal.color(QPalette::WindowText));
         painter.save();
         painter.setClipRect(inner);
-        painter.drawText(inner.adjusted(2, 0, -2, 0), int(panels_[i].alignment), panels_[i].text);
+        painter.drawText(inner.adjusted(2, 0, -2, 0), int(panels_[i].alignment), ShownText(i));
         painter.restore();
     }
 }

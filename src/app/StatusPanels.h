@@ -23,7 +23,12 @@ public:
     void SetPanelWidth(int panel, int width);
     // Makes a panel as wide as its text in the bar's font, plus 10 pixels.
     void FitPanelToText(int panel);
+    // Where a panel is drawn. When the panels are wider together than the bar, the hint (panel 0), then
+    // the file name (4), then the position, page and file size (2, 3, 5) give up width, each down to a
+    // few characters, so that the picture's size and zoom (6, 7) keep theirs as long as the bar can.
     QRect PanelRect(int panel) const;
+    // The text as drawn: cut with an ellipsis where it is wider than its panel.
+    QString ShownText(int panel) const;
 
     // Panel 1 is drawn by the program (OwnerDraw) from the first progress report to the last; while
     // it is, it shows a bar `percent` wide when progressing and nothing otherwise.
@@ -41,6 +46,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    std::array<int, kPanelCount> LaidOutWidths() const;
+
     struct Panel {
         int width;
         Qt::Alignment alignment;

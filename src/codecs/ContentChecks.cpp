@@ -93,3 +93,123 @@ bool AcceptsPspContent(QIODevice& stream)
 }
 
 }  // namespace vantoric
+
+namespace vantoric {
+
+namespace {
+
+uint16_t HeadU16LE(const QByteArray& h, int o)
+{
+    return uint16_t(uint8_t(h[o]) | uint8_t(h[o + 1]) << 8);
+}
+
+uint32_t HeadU32LE(const QByteArray& h, int o)
+{
+    return uint32_t(HeadU16LE(h, o)) | uint32_t(HeadU16LE(h, o + 2)) << 16;
+}
+
+bool IconDirectory(const QByteArray& h, uint16_t type)
+{
+    return h.size() >= 6 && HeadU16LE(h, 0) == 0 && HeadU16LE(h, 2) == type && HeadU16LE(h, 4) > 0;
+}
+
+bool Riff(const QByteArray& h, const char* form)
+{
+    return h.size() >= 12 && h.startsWith("RIFF") && h.mid(8, 4) == form;
+}
+
+}  // namespace
+
+bool HasBitmapSignature(const QByteArray& head)
+{
+    if (head.size() < 18 || !head.startsWith("BM"))
+        return false;
+    const uint32_t infoSize = HeadU32LE(head, 14);
+    for (const uint32_t known : {12u, 16u, 40u, 52u, 56u, 64u, 108u, 124u})
+        if (infoSize == known)
+            return true;
+    return false;
+}
+
+bool HasIconSignature(const QByteArray& head)
+{
+    return IconDirectory(head, 1);
+}
+
+bool HasCursorSignature(const QByteArray& head)
+{
+    return IconDirectory(head, 2);
+}
+
+bool HasMetafileSignature(const QByteArray& head)
+{
+    if (head.size() >= 4 && HeadU32LE(head, 0) == 0x9AC6CDD7u)
+        return true;  // placeable
+    if (head.size() >= 44 && HeadU32LE(head, 0) == 1 && HeadU32LE(head, 40) == 0x464D4520u)
+        return true;  // enhanced, " EMF"
+    // plain: type 1 or 2, header of 9 words, version 1.0 or 3.0
+    return head.size() >= 6 && (HeadU16LE(head, 0) == 1 || HeadU16LE(head, 0) == 2) && HeadU16LE(head, 2) == 9 &&
+           (HeadU16LE(head, 4) == 0x100 || HeadU16LE(head, 4) == 0x300);
+}
+
+bool HasJpegSignature(const QByteArray& head)
+{
+    return head.size() >= 3 && uint8_t(head[0]) == 0xFF && uint8_t(head[1]) == 0xD8 && uint8_t(head[2]) == 0xFF;
+}
+
+bool HasPngSignature(const QByteArray& head)
+{
+    return head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8));
+}
+
+bool HasPcxSignature(const QByteArray& head)
+{
+    if (head.size() < 12 || head[0] != 10 || head[2] != 1)
+        return false;
+    const int version = uint8_t(head[1]);
+    const int depth = uint8_t(head[3]);
+    return (version == 0 || (version >= 2 && version <= 5)) && (depth == 1 || depth == 2 || depth == 4 || depth == 8) &&
+           HeadU16LE(head, 8) >= HeadU16LE(head, 4) && HeadU16LE(head, 10) >= HeadU16LE(head, 6);
+}
+
+bool HasDcxSignature(const QByteArray& head)
+{
+    return head.size() >= 4 && HeadU32LE(head, 0) == 987654321u;
+}
+
+bool HasTiffSignature(const QByteArray& head)
+{
+    return head.startsWith(QByteArray("II*\0", 4)) || head.startsWith(QByteArray("MM\0*", 4));
+}
+
+bool HasGifSignature(const QByteArray& head)
+{
+    return head.startsWith("GIF87a") || head.startsWith("GIF89a");
+}
+
+bool HasSlideSignature(const QByteArray& head)
+{
+    return head.startsWith(QByteArray("AutoCAD Slide\r\n\x1a", 16));
+}
+
+bool HasEpsSignature(const QByteArray& head)
+{
+    return head.startsWith("%!PS-Adobe") || head.startsWith(QByteArray("\xC5\xD0\xD3\xC6", 4));
+}
+
+bool HasAniSignature(const QByteArray& head)
+{
+    return Riff(head, "ACON");
+}
+
+bool HasAviSignature(const QByteArray& head)
+{
+    return Riff(head, "AVI ");
+}
+
+bool HasCifSignature(const QByteArray& head)
+{
+    return head.startsWith("CPIX");
+}
+
+}  // namespace vantoric

@@ -4,6 +4,7 @@
 #include "codecs/AutodeskGraphic.h"
 #include "codecs/avi/AviGraphic.h"
 #include "codecs/BitmapGraphic.h"
+#include "codecs/ContentChecks.h"
 #include "codecs/cif/CifGraphic.h"
 #include "codecs/CursorGraphic.h"
 #include "codecs/CutGraphic.h"
@@ -99,6 +100,20 @@ void RegisterFormats()
                     table.AddFormat(QString::fromLatin1(e.name), QString::fromLatin1(format->classDescription),
                                     QString::fromLatin1(e.description), 0, false, format->readerClass);
     RegisterHeaderReaders();
+
+    // What the extension's reader refuses is tried by these, so that content beats a wrong extension.
+    const std::pair<const FormatDescriptor*, SignatureTest> signatures[] = {
+        {&BitmapFormat(), &HasBitmapSignature},     {&IconFormat(), &HasIconSignature},
+        {&MetafileFormat(), &HasMetafileSignature}, {&JpegFormat(), &HasJpegSignature},
+        {&PngFormat(), &HasPngSignature},           {&PcxFormat(), &HasPcxSignature},
+        {&DcxFormat(), &HasDcxSignature},           {&TiffFormat(), &HasTiffSignature},
+        {&GifFormat(), &HasGifSignature},           {&SldFormat(), &HasSlideSignature},
+        {&EpsFormat(), &HasEpsSignature},           {&AniFormat(), &HasAniSignature},
+        {&CifFormat(), &HasCifSignature},           {&CursorFormat(), &HasCursorSignature},
+        {&AviFormat(), &HasAviSignature},
+    };
+    for (const auto& [format, test] : signatures)
+        table.SetSignatureTest(format->readerClass, test);
 }
 
 void UnregisterFormats()

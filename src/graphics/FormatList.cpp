@@ -119,6 +119,39 @@ const TGraphicClass* TFileFormatList::ClassFromContent(QIODevice& stream) const
     return nullptr;
 }
 
+void TFileFormatList::SetSignatureTest(const TGraphicClass& cls, SignatureTest test)
+{
+    const int index = IndexOfClass(cls);
+    if (index >= 0)
+        classes_[size_t(index)].signature = test;
+}
+
+const TGraphicClass* TFileFormatList::ClassFromSignature(const QString& fileName, const TGraphicClass* refused) const
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    return ClassFromSignature(file, refused);
+}
+
+const TGraphicClass* TFileFormatList::ClassFromSignature(QIODevice& stream, const TGraphicClass* refused) const
+{
+    const qint64 start = stream.pos();
+    const QByteArray head = stream.peek(kSignatureBytes);
+    for (const TClassEntry& c : classes_) {
+        if (c.cls == refused)
+            continue;
+        bool accepted = c.signature && c.signature(head);
+        if (!accepted && c.cls->acceptsContent) {
+            accepted = c.cls->acceptsContent(stream);
+            stream.seek(start);
+        }
+        if (accepted)
+            return c.cls;
+    }
+    return nullptr;
+}
+
 QString TFileFormatList::DescriptionOf(const TExtensionEntry& entry) const
 {
     if (!entry.description.isEmpty())

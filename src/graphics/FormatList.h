@@ -9,14 +9,21 @@
 #include <cstdint>
 #include <vector>
 
+class QByteArray;
 class QIODevice;
 
 namespace vantoric {
+
+// A test of a file's first bytes (up to kSignatureBytes; fewer when the file is shorter) for a format
+// that is not claimed by content: whether they begin as that format's files do.
+using SignatureTest = bool (*)(const QByteArray& head);
+inline constexpr int kSignatureBytes = 64;
 
 struct TClassEntry {
     const TGraphicClass* cls;
     QString description;
     int count = 0;   // extensions that name the class
+    SignatureTest signature = nullptr;
 };
 
 struct TExtensionEntry {
@@ -46,6 +53,14 @@ public:
     // Throws EFileError when the file cannot be opened.
     const TGraphicClass* ClassFromContent(const QString& fileName) const;
     const TGraphicClass* ClassFromContent(QIODevice& stream) const;
+
+    // Gives a registered class its signature test (nothing for a class not in the table).
+    void SetSignatureTest(const TGraphicClass& cls, SignatureTest test);
+    // The first class, in class-list order and other than `refused`, whose signature test or content
+    // check accepts the data; nullptr if none. For a file whose extension's reader refused it.
+    // Throws EFileError when the file cannot be opened.
+    const TGraphicClass* ClassFromSignature(const QString& fileName, const TGraphicClass* refused) const;
+    const TGraphicClass* ClassFromSignature(QIODevice& stream, const TGraphicClass* refused) const;
 
     const std::vector<TClassEntry>& Classes() const { return classes_; }
     const std::vector<TExtensionEntry>& Extensions() const { return extensions_; }

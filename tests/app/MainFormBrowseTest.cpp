@@ -3,7 +3,9 @@
 
 #include "MainFormFixture.h"
 
+#include "app/FileFilters.h"
 #include "app/FilePanel.h"
+#include "app/HelpForm.h"
 #include "app/OpenDialog.h"
 #include "app/RecentFiles.h"
 #include "app/Setting.h"
@@ -20,6 +22,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBrowser>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -143,33 +147,56 @@ TEST_F(MainFormTest, OnePictureDirectory)
 
 TEST_F(MainFormTest, OpenCommandSelectsTheFileInThePanel)
 {
-    const QString jfif = WriteBmp("photo.JFIF", 8, 8);  // not a JPEG: the load fails, the selection stays
+    const QString jfif = WriteBmp("photo.JFIF", 8, 8);
     const QString txt = WriteBmp("picture.txt", 8, 8);
-    WriteBmp("other.bmp", 8, 8);
+    const QString other = WriteBmp("other.bmp", 8, 8);
     TMainForm& form = Open(400, 300);
     QString chosen;
     SetOpenDialogRunner([&](QWidget*) { return chosen; });
+    TFilePanel* panel = form.FilePanel();
 
     chosen = jfif;
     form.FileOpenAction->trigger();
     EXPECT_EQ(form.FileName, jfif);
-    EXPECT_EQ(form.FilePanel()->SelectedFileName(), jfif);
-    EXPECT_EQ(form.FilePanel()->Count(), 2);  // the panel's "All images" includes *.JFIF
+    EXPECT_EQ(panel->SelectedFileName(), jfif);
+    EXPECT_EQ(panel->Count(), 2);  // the panel's "All images" includes *.JFIF
     EXPECT_EQ(Panel(2), "2/2");
 
-    // A file that matches none of the patterns becomes the list's only entry.
+    // A file that matches none of the patterns joins the filter's files; browsing goes on through them.
+    const QStringList allImages = panel->Mask();
     chosen = txt;
     form.FileOpenAction->trigger();
     EXPECT_EQ(form.FileName, txt);
-    EXPECT_EQ(form.FilePanel()->Mask(), QStringList{"picture.txt"});
-    EXPECT_EQ(form.FilePanel()->Count(), 1);
-    EXPECT_EQ(form.FilePanel()->FilterBox()->currentIndex(), 0);
-    EXPECT_EQ(Panel(2), "1/1");
+    EXPECT_EQ(panel->Mask(), allImages);
+    ASSERT_EQ(panel->Count(), 3);
+    EXPECT_EQ(panel->FilterBox()->currentIndex(), 0);
+    EXPECT_EQ(Panel(2), "3/3");
+    EXPECT_TRUE(form.ViewPreviousAction->isEnabled());
+    form.ViewPreviousAction->trigger();
+    EXPECT_EQ(form.FileName, jfif);
+    form.ViewFirstAction->trigger();
+    EXPECT_EQ(form.FileName, other);
+    EXPECT_EQ(Panel(2), "1/3");
+
+    // A new filter drops the odd file, and the position shows the new list at once.
+    int bitmaps = -1;
+    for (size_t i = 1; i < PictureFilters().size() && bitmaps < 0; ++i)
+        if (PictureFilters()[i].patterns.contains(QStringLiteral("*.BMP")))
+            bitmaps = int(i);
+    ASSERT_GT(bitmaps, 0);
+    panel->FilterBox()->setCurrentIndex(bitmaps);
+    emit panel->FilterBox()->activated(bitmaps);
+    EXPECT_EQ(panel->Count(), 1);
+    EXPECT_EQ(Panel(2), QStringLiteral("1/1"));
+    panel->FilterBox()->setCurrentIndex(0);
+    emit panel->FilterBox()->activated(0);
+    EXPECT_EQ(panel->Count(), 2);
+    EXPECT_EQ(Panel(2), QStringLiteral("1/2"));
 
     chosen.clear();  // cancelled
     messages_.clear();
     form.FileOpenAction->trigger();
-    EXPECT_EQ(form.FileName, txt);
+    EXPECT_EQ(form.FileName, other);
     EXPECT_TRUE(messages_.empty());
 }
 
@@ -332,12 +359,12 @@ TEST_F(MainFormTest, CommandsCarryTheirCaptionsShortcutsAndHints)
         const char* tip;
         const char* status;
     } cases[] = {
-        {"FileOpenAction", "&Open", "Ctrl+O", "Open file", "Open a image file"},
+        {"FileOpenAction", "&Open", "Ctrl+O", "Open file", "Open an image file"},
         {"FileExitAction", "E&xit", "", "Exit", "Exit the Pelorin"},
-        {"ViewPreviousAction", "&Previous", "", "Prevous image", "Display the previous image in the current directory"},
+        {"ViewPreviousAction", "&Previous", "", "Previous image", "Display the previous image in the current directory"},
         {"ViewToolBarAction", "&Toolbar", "Ctrl+Alt+T", "Show/Hide the toolbar", "Show/Hide the toolbar"},
         {"ViewFullScreenAction", "&Full-screen", "Ctrl+F", "Toggle full-screen mode", "Toggle full-screen mode"},
-        {"ToolWallPaperTileAction", "&Tiled", "Ctrl+Alt+W", "Use this image for the desktop wallpaper(tiled)", nullptr},
+        {"ToolWallPaperTileAction", "&Tiled", "Ctrl+Alt+W", "Use this image for the desktop wallpaper (tiled)", nullptr},
         {"ToolSetupAction", "&Options", "Ctrl+Alt+O", "Customize by changing software options", nullptr},
         {"HelpContentAction", "&Content", "F1", "Display the on-line help contents", nullptr},
     };
@@ -357,7 +384,7 @@ TEST_F(MainFormTest, CommandsCarryTheirCaptionsShortcutsAndHints)
     // A hint reaches status panel 0 when the pointer is over its command.
     QStatusTipEvent tip(form.FileOpenAction->statusTip());
     QApplication::sendEvent(form.ToolBar(), &tip);
-    EXPECT_EQ(Panel(0), "Open a image file");
+    EXPECT_EQ(Panel(0), "Open an image file");
 
     // The context menu runs "&More" under "Zoom &In".
     auto* zoomIn = form.findChild<QAction*>(QStringLiteral("PopupZoomInItem"));
@@ -430,22 +457,27 @@ TEST_F(MainFormTest, OptionsApplyOnOkOnly)
     EXPECT_EQ(form.Settings.Effects, TEffectSet{});
 }
 
-TEST_F(MainFormTest, HelpOpensTheHelpPage)
+TEST_F(MainFormTest, HelpShowsTheBundledPageInAWindowOfItsOwn)
 {
     TMainForm& form = Open();
+    // No browser is involved: a handler for files would see any attempt.
     UrlRecorder recorder;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &recorder, "Open");
     QTest::keyClick(form.PictureArea(), Qt::Key_F1);
+    ASSERT_NE(form.HelpForm(), nullptr);
+    QTextBrowser* browser = form.HelpForm()->Browser();
+    EXPECT_TRUE(form.HelpForm()->isVisible());
+    EXPECT_TRUE(browser->toPlainText().contains("Vantoric v1.6"));
+    EXPECT_TRUE(browser->toPlainText().contains("Keys"));
+    EXPECT_EQ(browser->verticalScrollBar()->value(), 0);
+
+    // The index is the same window at the keys' table.
+    THelpForm* first = form.HelpForm();
+    form.HelpForm()->resize(400, 200);
     form.HelpIndexItem->trigger();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-
-    ASSERT_EQ(recorder.urls.size(), 2);
-    const QString page = recorder.urls[0].toLocalFile();
-    QFile file(page);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
-    EXPECT_TRUE(file.readAll().contains("Vantoric v1.6"));
-    EXPECT_TRUE(recorder.urls[0].fragment().isEmpty());
-    EXPECT_EQ(recorder.urls[1].toLocalFile(), page);
-    EXPECT_EQ(recorder.urls[1].fragment(), "index");
+    EXPECT_EQ(form.HelpForm(), first);
+    EXPECT_GT(browser->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(recorder.urls.isEmpty());
     EXPECT_TRUE(messages_.empty());
 }

@@ -34,6 +34,20 @@ public slots:
     void Open(const QUrl& url) { urls << url; }
 };
 
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -83,7 +83,7 @@ TEST_F(MainFormTest, FailedLoadReportsAndLeavesNoPicture)
     form.LoadFile(bad);
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].title, "Error");
-    EXPECT_EQ(messages_[0].text, QStringLiteral("Cannot open file '%1'").arg(bad));
+    EXPECT_EQ(messages_[0].text, QStringLiteral("Cannot open file '%1'\nThe file is damaged or is not a BMP picture.").arg(bad));
     EXPECT_EQ(messages_[0].icon, QMessageBox::Critical);
 
     EXPECT_EQ(form.Picture.Graphic(), nullptr);

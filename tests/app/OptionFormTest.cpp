@@ -268,7 +268,7 @@ TEST_F(OptionFormTest, ControlsShowTheRecordAndHintsAreSet)
         EXPECT_EQ(Child<QSlider>(form, "trkJPEGRadio")->value(), 33);
         EXPECT_EQ(Child<QLineEdit>(form, "txtJPEGRadio")->text(), QStringLiteral("33"));
         EXPECT_TRUE(Child<QCheckBox>(form, "chkJPEGProgress")->isChecked());
-        EXPECT_EQ(Child<QSlider>(form, "trkJPEGRadio")->toolTip(), QStringLiteral("Higher compress ratio will lead to lower quality"));
+        EXPECT_EQ(Child<QSlider>(form, "trkJPEGRadio")->toolTip(), QStringLiteral("Higher compression ratio will lead to lower quality"));
         EXPECT_EQ(Child<QSlider>(form, "trkJPEGRadio")->tickInterval(), 5);
     }
     o.Kind = okPng;
@@ -642,7 +642,7 @@ TEST_F(OptionFormTest, TickingAviCompressionTellsTheUser)
     ASSERT_EQ(messages_.size(), 1u);
     EXPECT_EQ(messages_[0].icon, QMessageBox::Information);
     EXPECT_EQ(messages_[0].title, QStringLiteral("System Info"));
-    EXPECT_EQ(messages_[0].text, QStringLiteral("You will be prompt to select the compress options during the save process"));
+    EXPECT_EQ(messages_[0].text, QStringLiteral("You will be prompted to select the compression options during the save process"));
     QTest::mouseClick(box, Qt::LeftButton, {}, indicator);
     EXPECT_EQ(messages_.size(), 1u);
     EXPECT_FALSE(box->isChecked());

@@ -3,15 +3,18 @@
 
 #include "MainFormFixture.h"
 
+#include "app/PreviewPane.h"
 #include "app/PwdForm.h"
 #include "codecs/cif/CifGraphic.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QTest>
 #include <QTimer>
 
 #include <deque>
@@ -26,6 +29,7 @@ struct Shown {
     QString text;
     bool remember;
     bool mask;
+    QString message = {};
 };
 
 // Answers the password dialogs the window opens, one script step per dialog: the step may change the
@@ -51,7 +55,7 @@ private:
             return;
         form->setProperty("answered", true);
         shown.push_back({form->windowTitle(), form->txtPwd->text(), form->chkRememberPwd->isChecked(),
-                         form->chkMask->isChecked()});
+                         form->chkMask->isChecked(), form->lblMessage->isVisibleTo(form) ? form->lblMessage->text() : QString()});
         if (steps.empty()) {
             ADD_FAILURE() << "unexpected dialog " << form->windowTitle().toStdString();
             form->btnCancel->click();
@@ -153,38 +157,129 @@ TEST_F(MainFormTest, RequestPasswordRemembersAsTheBoxesSay)
     }
 }
 
-TEST_F(MainFormTest, EncryptedPictureOpensThroughThePasswordDialog)
+// Types into the edit key by key, as a person does: whatever the edit holds unselected stays.
+std::function<bool(TPwdForm&)> Keys(const QString& text)
 {
-    const QString source = WriteBmp("inner.bmp", 30, 20);
+    return [=](TPwdForm& f) {
+        QTest::keyClicks(f.txtPwd, text);
+        return true;
+    };
+}
+
+QString WriteSecret(MainFormTest& test, const QString& source)
+{
     TCIFGraphic writer;
     writer.SetSourceFileName(source);
     writer.SetPassword(QStringLiteral("Tulip"));
     writer.SetAlgorithm(7);
-    writer.SaveToFile(Path("secret.cif"));
-    TMainForm& form = Open();
+    const QString path = QFileInfo(source).dir().filePath(QStringLiteral("secret.cif"));
+    writer.SaveToFile(path);
+    return path;
+}
 
-    // The empty password is tried first; the wrong answer is asked again; cancel ends the load.
+TEST_F(MainFormTest, EncryptedPictureOpensThroughThePasswordDialog)
+{
+    const QString good = WriteBmp("good.bmp", 8, 8);
+    const QString secret = WriteSecret(*this, WriteBmp("inner.bmp", 30, 20));
+    TMainForm& form = Open(400, 300, {good});
+    if (!form.ViewAutoFitAction->isChecked())
+        form.ViewAutoFitAction->trigger();
+
+    // The empty password is tried unasked, so the first dialog only asks; a wrong answer is asked again
+    // with the edit empty; cancel ends the load, the reason said, the view cleared at once.
     DialogScript script;
-    script.steps = {Type(QStringLiteral("rose")), Cancel()};
-    form.LoadFile(Path("secret.cif"));
+    script.steps = {Keys(QStringLiteral("rose")), Cancel()};
+    PaintCounter counter(form.PictureArea());
+    form.LoadFile(secret);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].text, QStringLiteral("Cannot open file '%1'").arg(Path("secret.cif")));
+    EXPECT_EQ(messages_[0].text, QStringLiteral("Cannot open file '%1'\nThe password was wrong.").arg(secret));
     EXPECT_EQ(form.Picture.Graphic(), nullptr);
+    EXPECT_GT(counter.paints, 0);
 
-    script.steps = {Type(QStringLiteral("tulip"))};
-    form.LoadFile(Path("secret.cif"));
+    // The remembered "rose" fails unasked; the dialog comes back empty, so the new password is not
+    // appended to the wrong one.
+    script.steps = {Keys(QStringLiteral("tulip"))};
+    form.LoadFile(secret);
     EXPECT_EQ(messages_.size(), 1u);
     ASSERT_NE(form.Picture.Graphic(), nullptr);
     EXPECT_EQ(form.Picture.Graphic()->ClassName(), "TCIFGraphic");
-    EXPECT_EQ(Panel(6), "30x20");
+    EXPECT_EQ(form.Picture.Width(), 30);
 
     // Remembered now: the next opening asks nothing.
-    form.LoadFile(Path("secret.cif"));
+    form.LoadFile(secret);
     EXPECT_NE(form.Picture.Graphic(), nullptr);
+
     ASSERT_EQ(script.shown.size(), 3u);
+    EXPECT_EQ(script.shown[0].caption, "Please enter the password for the encrypted file");
+    EXPECT_TRUE(script.shown[0].message.contains("secret.cif")) << script.shown[0].message.toStdString();
+    EXPECT_FALSE(script.shown[0].message.contains("wrong"));
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(script.shown[i].caption, "Incorrect password, please reenter") << i;
+        EXPECT_TRUE(script.shown[i].message.contains("secret.cif")) << i;
+        EXPECT_TRUE(script.shown[i].message.contains("was wrong")) << i;
+    }
     for (const Shown& s : script.shown)
-        EXPECT_EQ(s.caption, "Incorrect password, please reenter");
-    EXPECT_EQ(script.shown[1].text, "rose");
+        EXPECT_EQ(s.text, "");
+
+    // Declined at the first request: the load is cancelled.
+    form.RememberPassword = false;
+    form.RememberedPassword.clear();
+    script.steps = {Cancel()};
+    messages_.clear();
+    form.LoadFile(secret);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, QStringLiteral("Cannot open file '%1'\nCancelled: no password was given.").arg(secret));
+}
+
+TEST_F(MainFormTest, PreviewOfAnEncryptedPictureNeverAsks)
+{
+    const QString secret = WriteSecret(*this, WriteBmp("inner.bmp", 30, 20));
+    TMainForm& form = Open();
+    DialogScript script;  // no steps: any dialog fails the test
+    TPreviewPane pane(nullptr);
+    pane.Show(secret);
+    EXPECT_TRUE(script.shown.empty());
+    EXPECT_EQ(pane.InfoLabel()->text(), "Encrypted picture");
+    EXPECT_FALSE(pane.PictureLabel()->pixmap().isNull());  // the lock
+
+    // The password the window remembers opens it, still without asking; a plain picture shows as before.
+    form.RememberedPassword = QStringLiteral("tulip");
+    pane.Show(secret);
+    EXPECT_EQ(pane.InfoLabel()->text(), "30 x 20");
+    pane.Show(Path("inner.bmp"));
+    EXPECT_EQ(pane.InfoLabel()->text(), "30 x 20");
+    EXPECT_TRUE(script.shown.empty());
+}
+
+}  // namespace
+}  // namespace vantoric::test
+
+namespace vantoric::test {
+namespace {
+
+TEST_F(MainFormTest, PasswordAndPreviewScreenshots)
+{
+    if (qEnvironmentVariableIsEmpty("VANTORIC_SHOTS"))
+        GTEST_SKIP() << "set VANTORIC_SHOTS to write the screenshots";
+    const auto shot = [](QWidget& widget, const char* name) {
+        widget.show();
+        QTest::qWait(200);
+        const QString path = QDir::temp().filePath(QStringLiteral("window-%1.png").arg(QLatin1String(name)));
+        EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+        widget.hide();
+    };
+    const QString secret = WriteSecret(*this, WriteBmp("inner.bmp", 30, 20));
+    TMainForm& form = Open();
+    TPwdForm first(&form);
+    first.ShowRequest(QStringLiteral("secret.cif"), false);
+    shot(first, "password-first");
+    TPwdForm again(&form);
+    again.txtPwd->setText(QStringLiteral("rose"));
+    again.ShowRequest(QStringLiteral("secret.cif"), true);
+    shot(again, "password-wrong");
+    TPreviewPane pane(nullptr);
+    pane.Show(secret);
+    shot(pane, "preview-locked");
 }
 
 }  // namespace

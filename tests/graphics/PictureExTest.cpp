@@ -4,6 +4,12 @@
 #include "platform/Bitmap.h"
 #include "platform/Errors.h"
 
+#include "codecs/BitmapGraphic.h"
+#include "codecs/gif/GifImage.h"
+#include "codecs/JpegGraphic.h"
+#include "codecs/PngGraphic.h"
+#include "codecs/TiffGraphic.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -108,3 +114,45 @@ TEST_F(PictureLoading, FailedLoadKeepsThePreviousGraphic)
     EXPECT_EQ(changes, 0);
 }
 
+
+TEST_F(PictureLoading, ContentBeatsAWrongExtension)
+{
+    // Files written by independent tools, each named with the extension of another format.
+    const QByteArray ppm = ColourfulPpm(9, 7);
+    const QByteArray gif = RunTool(QStringLiteral("ppmtogif"), {}, RunTool(QStringLiteral("pnmquant"), {"16"}, ppm));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const FormatDescriptor& format;
+    } cases[] = {
+        {"photo.png", RunTool(QStringLiteral("cjpeg"), {}, ppm), JpegFormat()},
+        {"photo.jpg", RunTool(QStringLiteral("pnmtopng"), {}, ppm), PngFormat()},
+        {"photo.bmp", RunTool(QStringLiteral("pnmtotiff"), {}, ppm), TiffFormat()},
+        {"photo.tif", gif, GifFormat()},
+        {"photo.gif", SmallBitmapFile(9, 7), BitmapFormat()},
+        {"photo.xyz", RunTool(QStringLiteral("cjpeg"), {}, ppm), JpegFormat()},  // no reader for the extension
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TPictureEx picture;
+        ASSERT_EQ(LoadError(picture, Put(QString::fromLatin1(c.name), c.bytes)), "");
+        ASSERT_NE(picture.Graphic(), nullptr);
+        EXPECT_EQ(&picture.Graphic()->Class(), &c.format.readerClass);
+        EXPECT_EQ(picture.Width(), 9);
+        EXPECT_EQ(picture.Height(), 7);
+    }
+}
+
+TEST_F(PictureLoading, AFileNoReaderKnowsKeepsTheExtensionsError)
+{
+    TPictureEx picture;
+    ASSERT_EQ(LoadError(picture, Put("good.bmp", SmallBitmapFile(4, 4))), "");
+    const TGraphic* before = picture.Graphic();
+    // A damaged PNG under its own name: its signature names the reader that refused it, nobody else.
+    const QString damaged = Put("damaged.png", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\x55'));
+    // A PNG signature cut short under another name: the PNG reader is tried, and its refusal does not count.
+    const QString cut = Put("cut.bmp", QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(40, '\x55'));
+    EXPECT_NE(LoadError(picture, damaged), "");
+    EXPECT_EQ(LoadError(picture, cut), "Cannot load image. Invalid or unexpected BMP image format.");
+    EXPECT_EQ(picture.Graphic(), before);
+}
