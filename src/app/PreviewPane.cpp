@@ -1,6 +1,7 @@
 #include "app/PreviewPane.h"
 
 #include "graphics/PictureEx.h"
+#include "platform/Errors.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -56,6 +57,7 @@ void TPreviewPane::Show(const QString& path)
         picture_->setPixmap(QPixmap::fromImage(shown));
         info_->setText(QStringLiteral("%1 x %2").arg(graphic->Width()).arg(graphic->Height()));
     } catch (const std::exception&) {
+        LogCurrentException("No preview");
         info_->setText(QStringLiteral("(no preview)"));
     }
 }

@@ -134,6 +134,8 @@ int Info(const QStringList& args, QTextStream& out)
         << "pixel-format: " << g.ReportedPixelFormat() << '\n'
         << "pages: " << g.PageCount() << '\n'
         << "frames: " << g.FrameCount() << '\n';
+    if (g.Damaged())
+        out << "damaged: yes\n";
     if (const auto* clip = dynamic_cast<const TAVIGraphic*>(&g))
         out << "frame-period-ms: " << clip->FramePeriod() << '\n';
     return kOk;
@@ -288,12 +290,22 @@ int Reduce(const QStringList& args)
         throw UsageError{QStringLiteral("reduce needs --method and --dither")};
     const int bits = cl.Int(QStringLiteral("--bits")).value_or(8);
     const auto picture = Load(cl.positional[0]);
-    Raster reduced = ReduceToPalette(RasterOf(*picture->Graphic()), *method, *dither, {}, bits);
+    const auto cannot = [&](const QString& reason) {
+        return Error(QStringLiteral("Cannot reduce the picture with method %1, dither mode %2 and %3 bits. %4")
+                         .arg(*method)
+                         .arg(*dither)
+                         .arg(bits)
+                         .arg(reason)
+                         .trimmed());
+    };
+    Raster reduced;
+    try {
+        reduced = ReduceToPalette(RasterOf(*picture->Graphic()), *method, *dither, {}, bits);
+    } catch (const EInvalidGraphicOperation& e) {
+        throw cannot(e.message());
+    }
     if (reduced.IsEmpty())
-        throw Error(QStringLiteral("Cannot reduce the picture with method %1, dither mode %2 and %3 bits.")
-                        .arg(*method)
-                        .arg(*dither)
-                        .arg(bits));
+        throw cannot(QString());
     TBitmapGraphic out;
     out.SetRaster(std::move(reduced));
     WriteByExtension(out, cl.positional[1]);
