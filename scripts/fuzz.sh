@@ -11,8 +11,15 @@
 #       go to a scratch directory that is removed afterwards, so nothing carries over between runs.
 #
 #   scripts/fuzz.sh [SECONDS-PER-TARGET] [NAME...]
-#       A campaign, run by hand: random seeds for the given time (default 60 s), starting from the
+#       Exploration, run by hand: random seeds for the given time (default 60 s), starting from the
 #       corpus and from what earlier campaigns kept in build-fuzz/corpus/<name>/.
+#
+#   scripts/fuzz.sh --campaign [SECONDS] [NAME...]
+#       The full campaign: every target explores as above for SECONDS (default 300), the readers of
+#       the richest formats (GIF, TIFF, Photoshop, Paint Shop Pro, metafiles, the containers) three
+#       times as long. Afterwards each target's findings are minimised into fuzz/corpus/<name>/ with
+#       -merge=1: only inputs that reach code the corpus does not reach yet are added, and the files
+#       already there (seeds, fixed findings) stay.
 #
 # Any crash, sanitizer report, leak, timeout or out-of-memory fails the run; the input that caused it
 # lands in build-fuzz/artifacts/. Once fixed, add it to fuzz/corpus/<name>/ so every check replays it.
@@ -25,6 +32,14 @@ seconds=60
 if [[ ${1:-} == --check ]]; then
   mode=check
   shift
+elif [[ ${1:-} == --campaign ]]; then
+  mode=campaign
+  seconds=300
+  shift
+  if [[ ${1:-} =~ ^[0-9]+$ ]]; then
+    seconds=$1
+    shift
+  fi
 elif [[ ${1:-} =~ ^[0-9]+$ ]]; then
   seconds=$1
   shift
@@ -73,10 +88,15 @@ for n in "${names[@]}"; do
     cmd=(setarch "$(uname -m)" -R "$fuzzer" -seed="$seed" -runs="$runs" -reload=0 -use_cmp=0 "${common[@]}"
          -artifact_prefix="build-fuzz/artifacts/$n-" "$out" "${corpus[@]}")
   else
-    echo "== fuzz $n (${seconds}s)"
+    time=$seconds
+    # The readers with the most paths to explore get longer.
+    if [[ $mode == campaign && $n =~ ^(gif|tiff|psd|psp|metafile|cif|avi|dcx|ani)$ ]]; then
+      time=$((seconds * 3))
+    fi
+    echo "== fuzz $n (${time}s)"
     work="build-fuzz/corpus/$n"  # grows between campaigns; never committed
     mkdir -p "$work"
-    cmd=("$fuzzer" -max_total_time="$seconds" "${common[@]}"
+    cmd=("$fuzzer" -max_total_time="$time" "${common[@]}"
          -artifact_prefix="build-fuzz/artifacts/$n-" "$work" "${corpus[@]}")
   fi
   start=$SECONDS
@@ -85,6 +105,13 @@ for n in "${names[@]}"; do
     failed+=("$n")
   else
     echo "   $(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | sed -E 's/^#([0-9]+)[[:space:]]+DONE +/\1 runs, /; s/ exec\/s.*//'), $((SECONDS - start)) s"
+    if [[ $mode == campaign ]]; then
+      # What the campaign found that reaches new code joins the committed corpus, minimised.
+      mkdir -p "fuzz/corpus/$n"
+      before=$(find "fuzz/corpus/$n" -type f | wc -l)
+      "$fuzzer" -merge=1 "${common[@]}" "fuzz/corpus/$n" "build-fuzz/corpus/$n" >"build-fuzz/$n.merge.log" 2>&1
+      echo "   corpus: $before -> $(find "fuzz/corpus/$n" -type f | wc -l) files"
+    fi
   fi
 done
 

@@ -950,6 +950,7 @@ void TBatchConvForm::UpdatePreview()
         previewRect_ = rect;
         imgPreview_->setPixmap(QPixmap::fromImage(image));
     } catch (...) {
+        LogCurrentException("No preview");
         // A picture that does not load shows nothing.
     }
 }

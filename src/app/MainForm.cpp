@@ -552,6 +552,7 @@ void TMainForm::LoadFile(const QString& path)
         failed = true;
         reason = LoadFailureReason(path, e);
     } catch (...) {
+        LogCurrentException(qPrintable(QStringLiteral("Cannot open file '%1'").arg(path)));
         failed = true;
     }
     if (failed) {
@@ -617,6 +618,9 @@ void TMainForm::ShowLoadStatus(const QString& path, bool loaded, int64_t elapsed
         statusBar_->SetPanelText(7, QString());
         statusBar_->SetPanelText(1, QString());
     }
+    // A damaged file shows what could be read of it; the panel of its size says so.
+    if (loaded && Picture.Graphic()->Damaged())
+        statusBar_->SetPanelText(6, QStringLiteral("%1x%2, damaged file").arg(ViewWidth).arg(ViewHeight));
     for (int panel = 2; panel < TStatusBar::kPanelCount; ++panel)
         statusBar_->FitPanelToText(panel);
 }
@@ -807,6 +811,7 @@ bool TMainForm::RenderViewBitmap(int width, int height)
             }
         }
     } catch (const std::exception&) {
+        LogCurrentException("Cannot draw the picture into the view");
         return false;
     }
     ViewBitmap = std::move(view);
@@ -885,6 +890,7 @@ void TMainForm::FormPaint(QPainter& painter, const QRect& dirty)
         try {
             graphic->Draw(painter, target);
         } catch (const std::exception&) {
+            LogCurrentException("Cannot draw the picture");
         }
     }
 }
@@ -1010,6 +1016,7 @@ void TMainForm::ViewRotateActionExecute(int tag)
             RepaintView();
         }
     } catch (const std::exception&) {
+        LogCurrentException("Cannot turn the view");
     }
     QApplication::restoreOverrideCursor();
 }

@@ -11,6 +11,7 @@
 #include "codecs/Formats.h"
 #include "convert/ConvertFmt.h"
 #include "platform/Desktop.h"
+#include "platform/Errors.h"
 #include "platform/Registry.h"
 #include "platform/Utils.h"
 
@@ -225,6 +226,7 @@ void TMainForm::ToolWallPaperActionExecute(int tag)
     try {
         saved = SaveGraphic(Picture.Graphic(), path, SaveOptions, FileName, 0, false);
     } catch (const std::exception&) {
+        LogCurrentException("Cannot save the wallpaper");
     }
     if (!saved) {
         ShowMessage(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Cannot convert file format"));

@@ -2,6 +2,7 @@
 
 #include "graphics/PictureEx.h"
 #include "graphics/Services.h"
+#include "platform/Errors.h"
 
 #include <QCache>
 #include <QDateTime>
@@ -112,6 +113,8 @@ PreviewEntry MakePreview(const QString& path)
         entry.info = QStringLiteral("%1 x %2").arg(graphic->Width()).arg(graphic->Height());
     } catch (const std::exception&) {
         entry.encrypted = quiet.passwordWanted;
+        if (!entry.encrypted)
+            LogCurrentException("No preview");
         entry.info = entry.encrypted ? QStringLiteral("Encrypted picture") : QStringLiteral("(no preview)");
     }
     return entry;

@@ -519,6 +519,7 @@ void TSetupForm::btnPreviewClick()
             }
         }
     } catch (const std::exception&) {
+        LogCurrentException("The transition preview ended");
         // A sample that cannot be decoded ends the preview; the button is restored below.
     }
     if (!alive)

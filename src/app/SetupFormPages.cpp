@@ -180,6 +180,7 @@ void TSetupForm::FillTypeList()
             return !alive || stopFilling_;
         });
     } catch (const std::exception&) {
+        LogCurrentException("Cannot fill the file types page");
         // The page shows the rows it could fill; nothing is reported, as a missing icon is not.
     }
 }

@@ -99,6 +99,7 @@ std::optional<QSize> PictureSize(const QString& path)
         if (const TGraphic* g = picture.Graphic())
             return QSize(g->Width(), g->Height());
     } catch (...) {
+        LogCurrentException("Cannot read the size of a kept thumbnail");
     }
     return std::nullopt;
 }

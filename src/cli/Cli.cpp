@@ -51,10 +51,12 @@ QString UsageText()
                "  --no-color-manage  embedded colour profiles are not converted to sRGB\n"
                "\n"
                "Commands:\n"
-               "  info FILE [--photo-size N] [--exif]\n"
+               "  info FILE [--photo-size N] [--exif] [--verify]\n"
                "                                     print class, size, pixel format, pages and frames\n"
                "                                     (and an AVI clip's frame period in ms); --exif adds the\n"
-               "                                     colour profile and the main EXIF fields (exif-...)\n"
+               "                                     colour profile and the main EXIF fields (exif-...);\n"
+               "                                     --verify decodes the pixels and adds \"damaged: yes\"\n"
+               "                                     when part of the picture could not be read\n"
                "  render FILE OUT [--page N] [--frame N] [--gif-compression C]\n"
                "                                     write the picture (page and frame counted from 1)\n"
                "                                     in the format named by OUT's extension\n"
@@ -131,27 +133,31 @@ void SetServices(THeadlessServices& services, const CommandLine& cl)
 int Info(const QStringList& args, QTextStream& out)
 {
     const CommandLine cl = CommandLine::Parse(args, {QStringLiteral("--photo-size"), QStringLiteral("--password-file")},
-                                              {QStringLiteral("--exif")});
+                                              {QStringLiteral("--exif"), QStringLiteral("--verify")});
     if (cl.positional.size() != 1)
         throw UsageError{QStringLiteral("info takes one FILE")};
     THeadlessServices services;
     SetServices(services, cl);
     const TInstallServices installed(services);
-    // The header alone where the format allows it; other formats are loaded whole.
+    // The header alone where the format allows it; other formats are loaded whole, and so is every
+    // format with --verify, which decodes the pixels to tell whether the file is damaged, or with
+    // --exif, whose metadata comes with the picture.
     std::unique_ptr<TPictureEx> loaded;
-    const TPictureHeader h = ReadPictureHeader(cl.positional[0], &loaded);
+    const bool exif = cl.Flag(QStringLiteral("--exif"));
+    if (exif || cl.Flag(QStringLiteral("--verify")))
+        loaded = Load(cl.positional[0]);
+    const TPictureHeader h = loaded ? HeaderOf(*loaded) : ReadPictureHeader(cl.positional[0], &loaded);
     out << "class: " << h.className << '\n'
         << "width: " << h.width << '\n'
         << "height: " << h.height << '\n'
         << "pixel-format: " << h.pixelFormat << '\n'
         << "pages: " << h.pages << '\n'
         << "frames: " << h.frames << '\n';
+    if (loaded && loaded->Graphic()->Damaged())
+        out << "damaged: yes\n";
     if (const auto* clip = loaded ? dynamic_cast<const TAVIGraphic*>(loaded->Graphic()) : nullptr)
         out << "frame-period-ms: " << clip->FramePeriod() << '\n';
-    if (cl.Flag(QStringLiteral("--exif"))) {
-        // The metadata comes with the picture: the header alone does not keep it.
-        if (!loaded)
-            loaded = Load(cl.positional[0]);
+    if (exif) {
         const auto* dib = dynamic_cast<const TDibGraphic*>(loaded->Graphic());
         const TPhotoMetadata none;
         const TPhotoMetadata& photo = dib ? dib->PhotoMetadata() : none;
@@ -315,12 +321,22 @@ int Reduce(const QStringList& args)
         throw UsageError{QStringLiteral("reduce needs --method and --dither")};
     const int bits = cl.Int(QStringLiteral("--bits")).value_or(8);
     const auto picture = Load(cl.positional[0]);
-    Raster reduced = ReduceToPalette(RasterOf(*picture->Graphic()), *method, *dither, {}, bits);
+    const auto cannot = [&](const QString& reason) {
+        return Error(QStringLiteral("Cannot reduce the picture with method %1, dither mode %2 and %3 bits. %4")
+                         .arg(*method)
+                         .arg(*dither)
+                         .arg(bits)
+                         .arg(reason)
+                         .trimmed());
+    };
+    Raster reduced;
+    try {
+        reduced = ReduceToPalette(RasterOf(*picture->Graphic()), *method, *dither, {}, bits);
+    } catch (const EInvalidGraphicOperation& e) {
+        throw cannot(e.message());
+    }
     if (reduced.IsEmpty())
-        throw Error(QStringLiteral("Cannot reduce the picture with method %1, dither mode %2 and %3 bits.")
-                        .arg(*method)
-                        .arg(*dither)
-                        .arg(bits));
+        throw cannot(QString());
     TBitmapGraphic out;
     out.SetRaster(std::move(reduced));
     WriteByExtension(out, cl.positional[1]);

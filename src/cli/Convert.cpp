@@ -221,6 +221,8 @@ int Convert(const QStringList& args, QTextStream& out, QTextStream& err)
     if (!picture.Graphic())
         throw Error(QStringLiteral("Cannot load image. The file holds no picture."));
     const TGraphic* source = picture.Graphic();
+    if (source->Damaged())
+        err << "vantoric-cli: " << line.source << " is damaged; converting the part that could be read\n";
     ApplyDrawingOptions(*picture.Graphic(), drawing);
     // A drawing at another size than its own is drawn at that size first, and converted as that raster.
     std::unique_ptr<TBitmap> sized;

@@ -58,6 +58,8 @@ void TAutodeskGraphic::LoadFromStream(QIODevice& stream)
         Progress(ProgressStage::Running, int(int64_t(y) * 100 / height));
     }
     SetRaster(std::move(raster));
+    // A file shorter than its rows shows the rows it has, the rest in index 0: a damaged one.
+    SetDamaged(v.Size() < kHeaderSize + kPaletteSize + w * size_t(height));
     Progress(ProgressStage::Ending, 100);
     Changed();
 }

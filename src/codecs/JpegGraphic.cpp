@@ -326,6 +326,8 @@ void TJpegGraphic::LoadFromStream(QIODevice& stream)
     Decoder d;
     ReadCheckedHeader(d, stream);
 
+    const int headerWarnings = int(d.err.pub.num_warnings);
+
     const bool grey = d.cinfo.num_components == 1;
     const unsigned scale = ScaleForHint(d.cinfo.image_width, d.cinfo.image_height, LoadSizeHint());
     if (!StartDecompress(&d, grey ? JCS_GRAYSCALE : JCS_EXT_BGR, scale))
@@ -347,14 +349,18 @@ void TJpegGraphic::LoadFromStream(QIODevice& stream)
 
     Progress(ProgressStage::Starting, 0);
     const int band = BandHeight(height);
-    for (int y = 0; y < height; y += band) {
+    bool broken = false;
+    for (int y = 0; y < height && !broken; y += band) {
         const int count = std::min(band, height - y);
-        if (!ReadRows(&d, rows.data() + y, JDIMENSION(count)))
-            RaiseFormatError(FormatName());
+        // Data the decoder cannot go on with keeps the rows decoded before it; the rest stay black.
+        broken = !ReadRows(&d, rows.data() + y, JDIMENSION(count));
         Progress(ProgressStage::Running, int(int64_t(y + count) * 100 / height));
     }
 
+    // The decoder warns of data it had to make up (the file ends early, a scan breaks off); warnings
+    // of the header (colour transforms, markers it does not know) say nothing about the pixels.
     warnings_ = int(d.err.pub.num_warnings);
+    SetDamaged(broken || warnings_ > headerWarnings);
     const uint16_t xDpi = DensityToDpi(d.cinfo.density_unit, d.cinfo.X_density);
     const uint16_t yDpi = DensityToDpi(d.cinfo.density_unit, d.cinfo.Y_density);
     SetRaster(std::move(raster), grey ? pfGray256 : pfTrueColor);

@@ -155,6 +155,9 @@ bool ReadInfo(Reader* r)
     if (setjmp(png_jmpbuf(r->png)))
         return false;
     png_set_read_fn(r->png, &r->source, ReadData);
+    // Compressed data is read in small pieces, so that a file cut inside a long data chunk still
+    // inflates up to about its last kilobyte.
+    png_set_compression_buffer_size(r->png, 1024);
     // The program's own pixel limit decides; libpng's default of a million per side would not.
     png_set_user_limits(r->png, 0x7fffffff, 0x7fffffff);
     png_read_info(r->png, r->info);
@@ -211,12 +214,14 @@ int PrepareRows(Reader* r, const ReadPlan* plan)
     return passes;
 }
 
-// Reads the next count rows of the current pass.
-bool ReadRows(Reader* r, png_bytep* rows, int count)
+// Reads the next count rows of the current pass; *done counts the rows that arrived whole, also when
+// the data breaks off (libpng fills a row only once it is complete).
+bool ReadRows(Reader* r, png_bytep* rows, int count, int* done)
 {
+    *done = 0;
     if (setjmp(png_jmpbuf(r->png)))
         return false;
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i, ++*done)
         png_read_row(r->png, rows[i], nullptr);
     return true;
 }
@@ -501,8 +506,11 @@ void TPngGraphic::LoadFromStream(QIODevice& stream)
 
     std::vector<png_bytep> rows(static_cast<size_t>(band));
     Progress(ProgressStage::Starting, 0);
-    for (int pass = 0; pass < passes; ++pass) {
-        for (int y = 0; y < height; y += band) {
+    // Pixel data that is cut short or does not inflate keeps the rows (or passes) before it; the rest
+    // stay at zero, and the picture is marked damaged.
+    bool broken = false;
+    for (int pass = 0; pass < passes && !broken; ++pass) {
+        for (int y = 0; y < height && !broken; y += band) {
             const int count = std::min(band, height - y);
             for (int i = 0; i < count; ++i) {
                 if (plan.layout == Layout::Direct)
@@ -510,10 +518,10 @@ void TPngGraphic::LoadFromStream(QIODevice& stream)
                 else
                     rows[size_t(i)] = buffer.data() + rowBytes * size_t(interlaced ? y + i : i);
             }
-            if (!ReadRows(&r, rows.data(), count))
-                Fail();
+            int done = 0;
+            broken = !ReadRows(&r, rows.data(), count, &done);
             if (!interlaced)
-                for (int i = 0; i < count; ++i)
+                for (int i = 0; i < done; ++i)
                     convert(y + i, rows[size_t(i)]);
             Progress(ProgressStage::Running, int((int64_t(pass) * height + y + count) * 100 / (int64_t(passes) * height)));
         }
@@ -531,6 +539,7 @@ void TPngGraphic::LoadFromStream(QIODevice& stream)
     }
 
     SetRaster(std::move(raster), plan.pixelFormat);
+    SetDamaged(broken);
     if (plan.layout == Layout::Alpha)
         SetAlphaChannel(std::move(alphaChannel));
     SetResolution(xDpi, yDpi);

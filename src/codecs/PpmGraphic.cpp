@@ -17,6 +17,11 @@ namespace {
 
 const QString kPpm = QStringLiteral("PPM");
 
+[[noreturn]] void FormatError()
+{
+    RaiseFormatError(QStringLiteral("PBM, PGM or PPM"));
+}
+
 [[noreturn]] void ReadError()
 {
     throw EInvalidGraphic(QStringLiteral("Stream read error in %1 file.").arg(kPpm));
@@ -52,9 +57,10 @@ public:
         }
     }
 
-    // The next decimal number; "#" starts a comment that runs to the end of its line. The character
-    // after the digits is consumed too (the data may end there). Values wrap, keeping their low bits;
-    // huge is set when the number reaches 2^40.
+    // The next decimal number after whitespace; "#" starts a comment that runs to the end of its line.
+    // Anything else before the digits (a sign, a letter) is a format error. The character after the
+    // digits is consumed too (the data may end there). Values wrap, keeping their low bits; huge is set
+    // when the number reaches 2^40.
     uint64_t Number(bool* huge = nullptr)
     {
         uint8_t c = Next();
@@ -62,6 +68,8 @@ public:
             if (c == '#') {
                 while (c != '\n' && c != '\r')
                     c = Next();
+            } else if (!std::strchr(" \t\n\r\v\f", c) || c == 0) {
+                FormatError();
             }
             c = Next();
         }
@@ -96,7 +104,7 @@ public:
                 while (c != '\n' && c != '\r')
                     c = Next();
             } else if (c >= '2' && c <= '9') {
-                RaiseFormatError(QStringLiteral("PBM, PGM or PPM"));
+                FormatError();
             }
             c = Next();
         }
@@ -130,7 +138,7 @@ const TGraphicClass& TPPMGraphic::StaticClass()
 void TPPMGraphic::LoadFromStream(QIODevice& stream)
 {
     if (!AcceptsPortableMapContent(stream))
-        RaiseFormatError(QStringLiteral("PBM, PGM or PPM"));
+        FormatError();
     const QByteArray data = ReadRemaining(stream, kPpm);
     Reader in(data);
     const int kind = in.Line().at(1) - '0';
@@ -139,8 +147,10 @@ void TPPMGraphic::LoadFromStream(QIODevice& stream)
     const bool hasMaxval = kind != 1 && kind != 4;
     bool hugeMaxval = false;
     uint64_t maxval = hasMaxval ? in.Number(&hugeMaxval) : 1;
-    if (hugeMaxval || maxval > UINT32_MAX)
-        maxval = UINT32_MAX;
+    // A picture without pixels, or samples that range over nothing or beyond 16 bits, is no picture
+    // any other reader would show either.
+    if (width < 1 || height < 1 || maxval < 1 || maxval > 65535 || hugeMaxval)
+        FormatError();
     CheckPixelLimit(width, height, kPpm);
 
     const size_t w = size_t(width);

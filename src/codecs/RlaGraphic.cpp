@@ -69,7 +69,7 @@ size_t DecodeChannel(const ByteView& v, size_t pos, const ChannelGroup& g, size_
             n += count;
         }
     }
-    const int bits = g.bits > 0 && g.bits <= int(bytes) * 8 ? g.bits : int(bytes) * 8;
+    const int bits = g.bits > 0 ? g.bits : int(bytes) * 8;
     const uint64_t maxValue = (uint64_t(1) << bits) - 1;
     for (size_t x = 0; x < width; ++x) {
         uint64_t value = 0;
@@ -110,8 +110,12 @@ void TRLAGraphic::LoadFromStream(QIODevice& stream)
     ChannelGroup colour{i16(18), i16(658)};
     ChannelGroup matte{i16(660), i16(662)};
     auto knownType = [](int t) { return t == kByte || t == kWord || t == kDword || t == kFloat; };
+    // Integer samples use at most the bits of their type (0 stands for all of them); floats ignore it.
+    auto knownBits = [](const ChannelGroup& g) {
+        return g.type == kFloat || (g.bits >= 0 && size_t(g.bits) <= g.Bytes() * 8);
+    };
     if (uint16_t(i16(26)) != 0xFFFE || colourCount < 1 || matteCount < 0 || !knownType(colour.type) ||
-        (matteCount > 0 && !knownType(matte.type)))
+        !knownBits(colour) || (matteCount > 0 && (!knownType(matte.type) || !knownBits(matte))))
         v.Fail();
     CheckPixelLimit(width, height, kRla);
     v.Require(kHeaderSize, size_t(height) * 4);

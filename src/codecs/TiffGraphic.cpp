@@ -194,12 +194,21 @@ public:
     {
         const uint32_t start = y - y % bandHeight_;
         if (start != bandStart_) {
-            if (!(tiled_ ? LoadTiles(start) : LoadStrips(start)))
-                return nullptr;
+            // A band whose strips or tiles cannot be read (cut off, bad compressed data) keeps what
+            // the decoder wrote before it stopped and is black beyond.
+            std::fill(band_.begin(), band_.end(), uint8_t(0));
+            if (tiled_ ? LoadTiles(start) : LoadStrips(start))
+                decoded_ = true;
+            else
+                broken_ = true;
             bandStart_ = start;
         }
         return band_.data() + size_t(y - start) * size_t(rowBytes_);
     }
+
+    // Whether some band could not be read, and whether any could.
+    bool Broken() const { return broken_; }
+    bool Decoded() const { return decoded_; }
 
 private:
     // Copies one plane of `rows` rows (rows of `planeRowBytes`) into the band as sample s.
@@ -264,6 +273,7 @@ private:
     uint64_t rowBytes_ = 0, chunkSize_ = 0;
     uint32_t bandHeight_ = 1, tileWidth_ = 0;
     uint32_t bandStart_ = UINT32_MAX;
+    bool broken_ = false, decoded_ = false;
     std::vector<uint8_t> band_, chunk_;
 };
 
@@ -434,6 +444,9 @@ void TTiffGraphic::LoadFromStream(QIODevice& stream)
     }
 
     Decoded out;
+    // Strips or tiles that cannot be read leave their rows black and mark the picture damaged; a page
+    // of which nothing at all can be read is refused.
+    bool broken = false, decoded = false;
     Progress(ProgressStage::Starting, 0);
     if (route == Route::Generic) {
         // Everything else (CMYK, YCbCr stored without JPEG, Lab, odd sample sizes) goes through
@@ -465,8 +478,11 @@ void TTiffGraphic::LoadFromStream(QIODevice& stream)
             const uint32_t rows = std::min(chunk, height - y);
             img.row_offset = int(y);
             img.col_offset = 0;
-            if (!TIFFRGBAImageGet(&img, pixels.data(), width, rows))
-                fail();
+            std::fill(pixels.begin(), pixels.end(), 0u);
+            if (TIFFRGBAImageGet(&img, pixels.data(), width, rows))
+                decoded = true;
+            else
+                broken = true;
             for (uint32_t r = 0; r < rows; ++r) {
                 const uint32_t* src = pixels.data() + size_t(r) * width;
                 uint8_t* dst = out.raster.ScanLine(int(y + r));
@@ -544,8 +560,6 @@ void TTiffGraphic::LoadFromStream(QIODevice& stream)
         const int stepSamples = int(spp);
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* src = reader.Row(y);
-            if (!src)
-                fail();
             uint8_t* dst = out.raster.ScanLine(int(y));
             if (route == Route::Palette || (route == Route::Grey && !hasAlpha)) {
                 const bool invert = route == Route::Grey && minIsWhite;
@@ -598,7 +612,11 @@ void TTiffGraphic::LoadFromStream(QIODevice& stream)
             if ((y & 63) == 63 || y + 1 == height)
                 Progress(ProgressStage::Running, int(uint64_t(y + 1) * 100 / height));
         }
+        broken = reader.Broken();
+        decoded = reader.Decoded();
     }
+    if (!decoded)
+        fail();
 
     // Resolution in dots per inch; a resolution without a unit says nothing about size.
     float xRes = 0, yRes = 0;
@@ -626,6 +644,7 @@ void TTiffGraphic::LoadFromStream(QIODevice& stream)
     libraryMessage_ = QString::fromStdString(messages.last);
     pageCount_ = pages;
     SetRaster(std::move(out.raster), out.pixelFormat);
+    SetDamaged(broken);
     if (!out.alpha.empty())
         SetAlphaChannel(std::move(out.alpha));
     SetResolution(toDpi(xRes), toDpi(yRes));

@@ -1,6 +1,7 @@
 #include "graphics/ColorReduction.h"
 
 #include "graphics/Transforms.h"
+#include "platform/Errors.h"
 
 #include <algorithm>
 #include <array>
@@ -444,10 +445,16 @@ const Palette& HalftonePalette()
 Raster ReduceToPalette(const Raster& source, int method, int ditherMode, const Palette& givenPalette,
                        int reductionBits)
 {
+    if (method < 0 || method > 9)
+        throw EInvalidGraphicOperation(QStringLiteral("Invalid reduction method"));
     if (method == 0)
         return source.IsEmpty() ? Raster() : ToTrueColorRaster(source);
-    if (method < 0 || method > 9 || ditherMode < 0 || ditherMode > 6)
-        return {};
+    if (ditherMode < 0 || ditherMode > 6)
+        throw EInvalidGraphicOperation(QStringLiteral("Invalid dither mode"));
+    if (method == 7 && (reductionBits < 1 || reductionBits > 8))
+        throw EInvalidGraphicOperation(QStringLiteral("Invalid number of reduction bits"));
+    if (method == 9 && (givenPalette.empty() || givenPalette.size() > 256))
+        throw EInvalidGraphicOperation(QStringLiteral("Invalid palette"));
     if (source.IsEmpty())
         return {};
 
@@ -472,9 +479,6 @@ Raster ReduceToPalette(const Raster& source, int method, int ditherMode, const P
             table.Set(i, uint8_t(51 * (i / 36)), uint8_t(51 * (i / 6 % 6)), uint8_t(51 * (i % 6)));
         break;
     case 7:
-        // Bits outside 1 to 8 would ask for no colours or more than a byte can index.
-        if (reductionBits < 1 || reductionBits > 8)
-            return {};
         table.size = 1 << reductionBits;
         Quantize(rgb, table.size, table, 0);
         break;
@@ -487,13 +491,9 @@ Raster ReduceToPalette(const Raster& source, int method, int ditherMode, const P
         Quantize(rgb, 236, table, 10);
         break;
     case 9:
-        if (givenPalette.size() > 256)
-            return {};
         setFrom(givenPalette);
         break;
     }
-    if (table.size == 0)
-        return {};
 
     Raster out(rgb.Width(), rgb.Height(), 8);
     out.Palette() = table.ToPalette();

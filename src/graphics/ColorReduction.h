@@ -21,9 +21,11 @@ using Palette = std::vector<QRgb>;
 // Dither modes: 0 nearest colour, 1 Floyd-Steinberg, 2 Stucki, 3 Sierra, 4 Jarvis-Judice-Ninke,
 // 5 Stevenson-Arce, 6 Burkes. Rows alternate direction (serpentine).
 //
-// Returns an 8-bit palette raster of source's size (method 0: a 24-bit copy); an empty Raster for a
-// method outside 0 to 9, a dither mode outside 0 to 6, reduction bits outside 1 to 8 with method 7,
-// or a given palette without entries or with more than 256. The source may have 1, 4, 8, 24 or 32
+// Returns an 8-bit palette raster of source's size (method 0: a 24-bit copy; an empty source gives an
+// empty Raster). Throws EInvalidGraphicOperation for a method outside 0 to 9 ("Invalid reduction
+// method"), a dither mode outside 0 to 6 ("Invalid dither mode"), reduction bits outside 1 to 8 with
+// method 7 (they would ask for no colours or more than a byte can index) or a given palette without
+// entries or with more than 256 with method 9. The source may have 1, 4, 8, 24 or 32
 // bits per pixel; it is read as 24-bit colour. When the quantizer finds fewer colours than the
 // palette of method 7 or 8 holds, the entries left over are black and no pixel refers to them.
 Raster ReduceToPalette(const Raster& source, int method, int ditherMode, const Palette& givenPalette = {},

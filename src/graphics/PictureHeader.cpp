@@ -42,6 +42,19 @@ THeaderReader HeaderReaderOf(const TGraphicClass& cls)
     return it == r.byClass.end() ? nullptr : it->second;
 }
 
+TPictureHeader HeaderOf(const TPictureEx& picture)
+{
+    const TGraphic& g = *picture.Graphic();
+    TPictureHeader header;
+    header.className = g.ClassName();
+    header.width = g.Width();
+    header.height = g.Height();
+    header.pixelFormat = g.ReportedPixelFormat();
+    header.pages = g.PageCount();
+    header.frames = g.FrameCount();
+    return header;
+}
+
 TPictureHeader ReadPictureHeader(const QString& fileName, std::unique_ptr<TPictureEx>* loaded)
 {
     // The class is chosen as TPictureEx::LoadFromFile chooses it.
@@ -53,24 +66,23 @@ TPictureHeader ReadPictureHeader(const QString& fileName, std::unique_ptr<TPictu
             throw EInvalidGraphic(QStringLiteral("Unknown picture file extension (.%1)").arg(ext));
         cls = entry->cls;
     }
-    TPictureHeader header;
     if (const THeaderReader reader = HeaderReaderOf(*cls)) {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             throw EFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-        header.className = cls->name;
-        reader(file, 1, header);
-        return header;
+        try {
+            TPictureHeader header;
+            header.className = cls->name;
+            reader(file, 1, header);
+            return header;
+        } catch (const EInvalidGraphic&) {
+            // Refused under its extension: the whole load below tries the other formats' content
+            // tests, as opening the file does, and raises the error when none takes it.
+        }
     }
     auto picture = std::make_unique<TPictureEx>();
     picture->LoadFromFile(fileName);
-    const TGraphic& g = *picture->Graphic();
-    header.className = g.ClassName();
-    header.width = g.Width();
-    header.height = g.Height();
-    header.pixelFormat = g.ReportedPixelFormat();
-    header.pages = g.PageCount();
-    header.frames = g.FrameCount();
+    const TPictureHeader header = HeaderOf(*picture);
     if (loaded)
         *loaded = std::move(picture);
     return header;

@@ -38,6 +38,9 @@ THeaderReader HeaderReaderOf(const TGraphicClass& cls);
 // The header of the picture in fileName, as TPictureEx would load it (content first, then extension).
 // Formats without a header reader are loaded whole, and loaded (when given) receives that picture.
 // Raises what the load raises for a missing file, an unknown extension or a broken header.
+// The header of a loaded picture.
+TPictureHeader HeaderOf(const TPictureEx& picture);
+
 TPictureHeader ReadPictureHeader(const QString& fileName, std::unique_ptr<TPictureEx>* loaded = nullptr);
 
 }  // namespace vantoric

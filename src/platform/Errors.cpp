@@ -1,5 +1,9 @@
 #include "platform/Errors.h"
 
+#include <QtGlobal>
+
+#include <exception>
+
 namespace vantoric {
 
 QString FormatErrorText(const QString& extension)
@@ -10,6 +14,17 @@ QString FormatErrorText(const QString& extension)
 void RaiseFormatError(const QString& extension)
 {
     throw EInvalidGraphic(FormatErrorText(extension));
+}
+
+void LogCurrentException(const char* where)
+{
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        qWarning("%s: %s", where, e.what());
+    } catch (...) {
+        qWarning("%s: an exception of unknown type", where);
+    }
 }
 
 }  // namespace vantoric

@@ -40,4 +40,8 @@ public:
 [[noreturn]] void RaiseFormatError(const QString& extension);
 QString FormatErrorText(const QString& extension);
 
+// Writes the reason of the exception being handled to the log (qWarning), after `where`: for the
+// places that show a fixed message or go on without the failed step. Call it only inside a catch block.
+void LogCurrentException(const char* where);
+
 }  // namespace vantoric

@@ -83,12 +83,18 @@ public:
     virtual int FrameIndex() const { return 0; }
     virtual void SetFrameIndex(int index);
 
+    // Whether the file was damaged (cut short, or bad data inside its pixels): the picture holds what
+    // decoded before that, the rest left as the reader leaves missing pixels. A header that cannot be
+    // used is refused instead. Each load sets it anew.
+    bool Damaged() const { return damaged_; }
+
     void SetOnChange(ChangeHandler handler) { onChange_ = std::move(handler); }
     void SetOnProgress(ProgressHandler handler) { onProgress_ = std::move(handler); }
 
 protected:
     void Changed();
     void Progress(ProgressStage stage, int percent, const QRect& rect = {});
+    void SetDamaged(bool damaged) { damaged_ = damaged; }
     // Raises "Cannot assign a <source> to a <this class>".
     [[noreturn]] void AssignError(const TGraphic* source) const;
     // Raises the error for an operation this class does not offer.
@@ -97,6 +103,7 @@ protected:
 private:
     ChangeHandler onChange_;
     ProgressHandler onProgress_;
+    bool damaged_ = false;
 };
 
 // Helper for the classes: the class reference of T, built on first use.

@@ -71,6 +71,8 @@ TEST(AutodeskReader, ShortFileKeepsTheRowsItHas)
     EXPECT_EQ(g->Bitmap().Index(1, 2), 1);
     EXPECT_EQ(g->Bitmap().Index(2, 2), 0);
     EXPECT_EQ(g->Bitmap().Index(3, 3), 0);
+    EXPECT_TRUE(g->Damaged());
+    EXPECT_FALSE(LoadGraphic<TAutodeskGraphic>(Cel(4, 4))->Damaged());
     // Cut inside the palette: the missing entries are black.
     const auto noRows = LoadGraphic<TAutodeskGraphic>(Cel(4, 4).left(32 + 6));
     EXPECT_EQ(noRows->Bitmap().Palette()[1], qRgb(0, 252, 0));

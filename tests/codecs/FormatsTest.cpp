@@ -117,7 +117,7 @@ TEST(Formats, EveryReaderReadsFromTheStreamsPosition)
     const TInstallServices installed(services);
     const QByteArray before("Bytes of whatever comes before the picture.\n");
     QSet<QString> readers;
-    // The corpus has no JPEG, PNG or TIFF seeds: the libraries' own fuzzing covers their decoders.
+    // JPEG, PNG and TIFF files of our own writers besides the corpus's few.
     const QString dir = TempDir();
     const Raster sample = TrueColor(7, 5, [](int x, int y) { return qRgb(30 * x, 40 * y, 90); });
     TBitmapGraphic picture;

@@ -93,6 +93,7 @@ TEST(NetpbmReader, HeaderAndSampleRules)
         {"CR LF line ends", "P5\r\n2 1\r\n255\r\x10\x20", {2, 1}, {qRgb(16, 16, 16), qRgb(32, 32, 32)}},
         {"comments between the numbers", "P5\n# made by hand\n2 # width\n# height next\n1\n255\n\x30\x40", {2, 1},
          {qRgb(48, 48, 48), qRgb(64, 64, 64)}},
+        {"maximum value 65535", "P5\n2 1\n65535\n\xff\xff\x80\x01", {2, 1}, {white, qRgb(128, 128, 128)}},
         {"raw bits", QByteArray("P4\n10 2\n") + QByteArray::fromHex("a140 0000"), {10, 2}, {black, white, black, white}},
     };
     for (const Case& c : cases) {
@@ -120,7 +121,16 @@ TEST(NetpbmReader, Errors)
         {"plain samples cut short", "P2\n3 3\n255\n1 2 3 4 5 6 7 8", kStreamError},
         {"header cut short", "P3\n# only a comment\n", kStreamError},
         {"digit 2 in a plain bitmap", "P1\n3 1\n1 2 0\n", kFormatError},
-        {"zero width", "P5\n0 1\n255\nabcdef", QStringLiteral("Cannot load image. Invalid or unexpected PPM image format.")},
+        // Sizes and sample ranges that describe no picture.
+        {"zero width", "P5\n0 1\n255\nabcdef", kFormatError},
+        {"zero height", "P6\n1 0\n255\nabcdef", kFormatError},
+        {"negative width", "P5\n-2 1\n255\nabcdef", kFormatError},
+        {"negative height", "P2\n2 -1\n255\n1 2\n", kFormatError},
+        {"letter before the size", "P5\nx2 1\n255\nabcdef", kFormatError},
+        {"maximum value 0", "P5\n2 1\n0\nab", kFormatError},
+        {"maximum value 65536", "P5\n1 1\n65536\nabcd", kFormatError},
+        {"maximum value beyond 2^40", "P2\n1 1\n99999999999999999999\n1\n", kFormatError},
+        {"negative maximum value", "P3\n1 1\n-255\n1 2 3\n", kFormatError},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LoadGraphicError<TPPMGraphic>(c.data), c.error) << c.name;

@@ -198,8 +198,6 @@ TEST_F(PngTest, BadDataGivesTheFormatMessage)
         {"garbage", QByteArray(300, '\x5A'), format},
         {"signature only", good.left(8), format},
         {"cut in the header", good.left(20), format},
-        {"cut in the pixel data", good.left(idat + 40), format},
-        {"damaged pixel data", badCrc, format},
         {"huge width", huge,
          "Cannot load image. The PNG picture is 2147483647 x 17 pixels, more than the limit of 1 megapixels."},
     };
@@ -207,6 +205,13 @@ TEST_F(PngTest, BadDataGivesTheFormatMessage)
     for (const auto& c : cases)
         EXPECT_EQ(LoadGraphicError<TPngGraphic>(c.data), c.error) << c.name;
     SetMaxPixels(0);
+    // Pixel data cut short or damaged after a usable header loads what decoded, marked damaged.
+    for (const QByteArray& damaged : {good.left(idat + 40), badCrc}) {
+        std::unique_ptr<TPngGraphic> g;
+        ASSERT_NO_THROW(g = LoadGraphic<TPngGraphic>(damaged));
+        EXPECT_TRUE(g->Damaged());
+    }
+    EXPECT_FALSE(LoadGraphic<TPngGraphic>(good)->Damaged());
     // Reading stops after the last row: a file that lost only its end chunk still loads.
     EXPECT_EQ(LoadGraphicError<TPngGraphic>(good.left(iend - 4)), "");
 }

@@ -2,6 +2,7 @@
 // hand-worked pictures and a plain two-dimensional formulation of the same kernels).
 
 #include "graphics/ColorReduction.h"
+#include "platform/Errors.h"
 
 #include "support/TestSupport.h"
 
@@ -345,17 +346,33 @@ TEST(ColorReduction, ColoursOfThePaletteDitherToThemselves)
     }
 }
 
-TEST(ColorReduction, BadArgumentsGiveAnEmptyRaster)
+TEST(ColorReduction, BadArgumentsThrow)
 {
     const Raster pic = TrueColor(3, 2, [](int x, int y) { return qRgb(x * 80, y * 100, 7); });
-    EXPECT_TRUE(ReduceToPalette(pic, 10, 0).IsEmpty());
-    EXPECT_TRUE(ReduceToPalette(pic, -1, 0).IsEmpty());
-    EXPECT_TRUE(ReduceToPalette(pic, 6, 7).IsEmpty());
-    EXPECT_TRUE(ReduceToPalette(pic, 6, -1).IsEmpty());
-    EXPECT_TRUE(ReduceToPalette(pic, 9, 0).IsEmpty());                          // no entries
-    EXPECT_TRUE(ReduceToPalette(pic, 9, 0, Palette(257, qRgb(1, 1, 1))).IsEmpty());  // beyond a byte
-    EXPECT_TRUE(ReduceToPalette(pic, 7, 0, {}, 0).IsEmpty());
-    EXPECT_TRUE(ReduceToPalette(pic, 7, 0, {}, 9).IsEmpty());
+    const struct {
+        int method, dither, bits;
+        Palette given;
+        const char* message;
+    } cases[] = {
+        {10, 0, 8, {}, "Invalid reduction method"},
+        {-1, 0, 8, {}, "Invalid reduction method"},
+        {6, 7, 8, {}, "Invalid dither mode"},
+        {6, -1, 8, {}, "Invalid dither mode"},
+        {9, 0, 8, {}, "Invalid palette"},                            // no entries
+        {9, 0, 8, Palette(257, qRgb(1, 1, 1)), "Invalid palette"},   // beyond a byte
+        {7, 0, 0, {}, "Invalid number of reduction bits"},
+        {7, 0, 9, {}, "Invalid number of reduction bits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method * 100 + c.dither);
+        try {
+            ReduceToPalette(pic, c.method, c.dither, c.given, c.bits);
+            ADD_FAILURE() << "no error";
+        } catch (const EInvalidGraphicOperation& e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(c.message));
+        }
+    }
+    // Nothing to reduce is no error: an empty picture stays empty.
     EXPECT_TRUE(ReduceToPalette(Raster(), 6, 0).IsEmpty());
 
     // Method 0 copies the picture as 24 bits.

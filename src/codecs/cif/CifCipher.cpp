@@ -114,6 +114,30 @@ void Wipe(QByteArray& bytes)
     bytes.clear();
 }
 
+void Wipe(QString& text)
+{
+    if (!text.isEmpty() && text.isDetached())
+        Wipe(text.data(), size_t(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+namespace {
+
+// Wipes a key or digest on the stack when its scope ends, also through an exception.
+class WipeOnExit {
+public:
+    WipeOnExit(void* data, size_t size) : data_(data), size_(size) {}
+    ~WipeOnExit() { Wipe(data_, size_); }
+    WipeOnExit(const WipeOnExit&) = delete;
+    WipeOnExit& operator=(const WipeOnExit&) = delete;
+
+private:
+    void* data_;
+    size_t size_;
+};
+
+}  // namespace
+
 bool IsSupportedAlgorithm(int algorithm)
 {
     return algorithm >= caBlowfish && algorithm <= caRijndael;
@@ -133,6 +157,7 @@ std::unique_ptr<BlockCipher> CreateCipher(int algorithm, const uint8_t* key, siz
 std::unique_ptr<BlockCipher> CipherFromDigest(int algorithm, const Digest& digest)
 {
     uint8_t key[24] = {};
+    const WipeOnExit wipeKey(key, sizeof key);
     std::memcpy(key, digest.data(), digest.size());
     std::unique_ptr<BlockCipher> cipher;
     switch (algorithm) {
@@ -142,7 +167,6 @@ std::unique_ptr<BlockCipher> CipherFromDigest(int algorithm, const Digest& diges
     case caRijndael: cipher = CreateCipher(algorithm, key, 24); break;
     default: Unsupported();
     }
-    Wipe(key, sizeof key);
     return cipher;
 }
 
@@ -226,9 +250,9 @@ Session OpenSession(int algorithm, const QByteArray& keyMaterial, const uint8_t*
     if (!IsSupportedAlgorithm(algorithm))
         Unsupported();
     Digest digest = Sha1(keyMaterial);
+    const WipeOnExit wipeDigest(digest.data(), digest.size());
     Session s;
     s.cipher = CipherFromDigest(algorithm, digest);
-    Wipe(digest.data(), digest.size());
     s.chain = std::make_unique<Chain>(*s.cipher, iv);
     uint8_t probe[kIvSize];
     std::memcpy(probe, iv, kIvSize);

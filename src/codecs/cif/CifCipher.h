@@ -3,11 +3,13 @@
 // the key derived from password and salt, and the block chaining with its short final block.
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace vantoric::cif {
 
@@ -79,8 +81,39 @@ struct Session {
 // bytes. Throws "Unsupported encryption algorithm" for an unknown identifier.
 Session OpenSession(int algorithm, const QByteArray& keyMaterial, const uint8_t* iv);
 
-// Overwrites memory that held secrets so the compiler cannot drop the stores.
+// Overwrites memory that held secrets so the compiler cannot drop the stores. A buffer shared with
+// another owner is left to that owner; either way the value is emptied.
 void Wipe(void* data, size_t size);
 void Wipe(QByteArray& bytes);
+void Wipe(QString& text);
+
+// A password, key material or decrypted data (QByteArray or QString) that is wiped when it goes,
+// also when an exception leaves the scope that holds it. It moves, but is never copied.
+template <class T>
+class Secret {
+public:
+    Secret() = default;
+    explicit Secret(T value) : value_(std::move(value)) {}
+    ~Secret() { Wipe(value_); }
+    Secret(Secret&& other) noexcept : value_(std::move(other.value_)) {}
+    Secret& operator=(Secret&& other) noexcept
+    {
+        if (this != &other) {
+            Wipe(value_);
+            value_ = std::move(other.value_);
+        }
+        return *this;
+    }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+
+    T& operator*() { return value_; }
+    const T& operator*() const { return value_; }
+    T* operator->() { return &value_; }
+    const T* operator->() const { return &value_; }
+
+private:
+    T value_;
+};
 
 }  // namespace vantoric::cif

@@ -97,16 +97,13 @@ std::optional<cif::Session> TryPassword(const QString& password, const uint8_t* 
     const bool caseSensitive = header[6] != 0;
     const uint8_t* salt = header + 7;
     const uint8_t* iv = header + 12;
-    QByteArray typed = password.toUtf8();
-    QByteArray material = cif::KeyMaterial(typed, caseSensitive, salt);
-    cif::Session session = cif::OpenSession(algorithm, material, iv);
-    cif::Wipe(material);
+    const cif::Secret<QByteArray> typed(password.toUtf8());
+    cif::Secret<QByteArray> material(cif::KeyMaterial(*typed, caseSensitive, salt));
+    cif::Session session = cif::OpenSession(algorithm, *material, iv);
     if (!SameCheck(session, header) && caseSensitive) {
-        material = cif::KeyMaterial(typed, caseSensitive, salt, true);
-        session = cif::OpenSession(algorithm, material, iv);
-        cif::Wipe(material);
+        material = cif::Secret<QByteArray>(cif::KeyMaterial(*typed, caseSensitive, salt, true));
+        session = cif::OpenSession(algorithm, *material, iv);
     }
-    cif::Wipe(typed);
     if (!SameCheck(session, header))
         return std::nullopt;
     return session;
@@ -196,42 +193,35 @@ void TCIFGraphic::LoadFromStream(QIODevice& stream)
     const quint32 innerSize = trailer.U32LE(11);
 
     TViewerServices& services = ViewerServices();
-    QString password;
-    if (!services.RequestPassword(password, false, QString()) &&
-        !services.RequestPassword(password, true, QStringLiteral("Please enter the password")))
+    cif::Secret<QString> password;
+    if (!services.RequestPassword(*password, false, QString()) &&
+        !services.RequestPassword(*password, true, QStringLiteral("Please enter the password")))
         throw EInvalidGraphic(QStringLiteral("Password required"));
     if (!cif::IsSupportedAlgorithm(header.U8(5)))
         throw EInvalidGraphic(QStringLiteral("Unsupported encryption algorithm"));
     std::optional<cif::Session> session;
-    while (!(session = TryPassword(password, header.Data()))) {
-        if (!services.RequestPassword(password, true, QStringLiteral("Incorrect password, please reenter")))
+    while (!(session = TryPassword(*password, header.Data()))) {
+        if (!services.RequestPassword(*password, true, QStringLiteral("Incorrect password, please reenter")))
             throw EInvalidGraphic(QStringLiteral("Password confirmation failed"));
     }
-    password_ = password;
+    password_ = std::move(password);
 
-    // Only as much as the stream holds is ever allocated, whatever the size field claims.
-    QByteArray data;
+    // Only as much as the stream holds is ever allocated, whatever the size field claims. The
+    // decrypted bytes are wiped however the reading ends.
+    cif::Secret<QByteArray> data;
     for (qint64 left = innerSize; left > 0;) {
         const qint64 want = std::min(left, kPiece);
-        QByteArray piece = ReadUpTo(stream, want);
-        session->chain->Decrypt(reinterpret_cast<uint8_t*>(piece.data()), size_t(piece.size()));
-        data.append(piece);
-        const qint64 got = piece.size();
-        cif::Wipe(piece);
-        if (got < want)
+        cif::Secret<QByteArray> piece(ReadUpTo(stream, want));
+        session->chain->Decrypt(reinterpret_cast<uint8_t*>(piece->data()), size_t(piece->size()));
+        data->append(*piece);
+        if (piece->size() < want)
             break;  // the stream ended early
         left -= want;
     }
     session.reset();
 
     inner_.reset();
-    try {
-        LoadInner(extension, data);
-    } catch (...) {
-        cif::Wipe(data);
-        throw;
-    }
-    cif::Wipe(data);
+    LoadInner(extension, *data);
 }
 
 void TCIFGraphic::LoadInner(const QString& extension, const QByteArray& data)
@@ -251,6 +241,7 @@ void TCIFGraphic::LoadInner(const QString& extension, const QByteArray& data)
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
     inner->LoadFromStream(buffer);
+    SetDamaged(inner->Damaged());
     inner->SetOnChange([this](TGraphic&) { Changed(); });
     inner_ = std::move(inner);
     empty_ = false;
@@ -286,12 +277,11 @@ void TCIFGraphic::SaveToStream(QIODevice& stream) const
     PutU32LE(trailer, uint32_t(size));
     trailer.append(RandomBytes(8));
 
-    QByteArray typed = password_.toUtf8();
-    QByteArray material = cif::KeyMaterial(typed, caseSensitive_, reinterpret_cast<const uint8_t*>(salt.constData()));
+    const cif::Secret<QByteArray> typed(password_->toUtf8());
+    const cif::Secret<QByteArray> material(
+        cif::KeyMaterial(*typed, caseSensitive_, reinterpret_cast<const uint8_t*>(salt.constData())));
     cif::Session session =
-        cif::OpenSession(algorithm_, material, reinterpret_cast<const uint8_t*>(iv.constData()));
-    cif::Wipe(material);
-    cif::Wipe(typed);
+        cif::OpenSession(algorithm_, *material, reinterpret_cast<const uint8_t*>(iv.constData()));
     header[20] = char(session.check[0]);
     header[21] = char(session.check[1]);
 

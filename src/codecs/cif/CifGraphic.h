@@ -4,6 +4,7 @@
 // password (TViewerServices::RequestPassword), decrypts the inner file and shows it with the class
 // its extension names; writing encrypts the file named by SourceFileName.
 
+#include "codecs/cif/CifCipher.h"
 #include "platform/Graphic.h"
 
 #include <QString>
@@ -51,8 +52,14 @@ public:
     bool CaseSensitive() const { return caseSensitive_; }
     void SetCaseSensitive(bool caseSensitive) { caseSensitive_ = caseSensitive; }
     // After a load: the password that was accepted.
-    QString Password() const { return password_; }
-    void SetPassword(const QString& password) { password_ = password; }
+    QString Password() const { return *password_; }
+    // Keeps a copy of its own, so that the wipe reaches it.
+    void SetPassword(const QString& password)
+    {
+        QString own = password;
+        own.detach();
+        password_ = cif::Secret<QString>(std::move(own));
+    }
 
     // Containers nested deeper than this inside one another are refused.
     static constexpr int kMaxNesting = 16;
@@ -67,7 +74,7 @@ private:
     QString sourceFileName_;
     int algorithm_ = 4;
     bool caseSensitive_ = false;
-    QString password_;
+    cif::Secret<QString> password_;
 };
 
 // The format's descriptor, one of the list in codecs/Formats.h.

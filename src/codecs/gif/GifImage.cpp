@@ -504,18 +504,28 @@ void TGIFImage::LoadFromStream(QIODevice& stream)
     int64_t totalPixels = 0;
     std::vector<std::unique_ptr<TGIFExtension>> pending;
     std::vector<GifPixelType> line;
-    for (bool done = false; !done;) {
+    // Bad or missing data after the first frame's header keeps what decoded up to there (the frame
+    // it broke in, its missing pixels in the background colour) and marks the picture damaged.
+    bool damaged = false;
+    for (bool done = false; !done && !damaged;) {
         GifRecordType record = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) {
             // A file cut off after complete frames (no trailer) keeps those frames.
             if (!result.frames_.empty() && input.pos >= input.size)
                 break;
-            view.Fail();
+            if (result.frames_.empty())
+                view.Fail();
+            damaged = true;
+            break;
         }
         switch (record) {
         case IMAGE_DESC_RECORD_TYPE: {
-            if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
-                view.Fail();
+            if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+                if (result.frames_.empty())
+                    view.Fail();
+                damaged = true;
+                break;
+            }
             const GifImageDesc& desc = gif->Image;
             CheckPixelLimit(desc.Width, desc.Height, kGif);
             totalPixels += int64_t(desc.Width) * desc.Height;
@@ -531,13 +541,19 @@ void TGIFImage::LoadFromStream(QIODevice& stream)
             frame.height = desc.Height;
             frame.interlaced = desc.Interlace;
             frame.localColorTable = TableOf(desc.ColorMap);
-            frame.pixels.resize(size_t(desc.Width) * size_t(desc.Height));
+            const size_t tableSize = (frame.localColorTable.empty() ? result.globalColorTable_ : frame.localColorTable).size();
+            const auto background = GifPixelType(size_t(result.backgroundIndex_) < tableSize ? result.backgroundIndex_ : 0);
+            frame.pixels.assign(size_t(desc.Width) * size_t(desc.Height), background);
             const std::vector<int> rows =
                 frame.interlaced ? InterlacedRowOrder(frame.height) : std::vector<int>();
-            for (int r = 0; r < frame.height; ++r) {
+            line.resize(size_t(frame.width));
+            for (int r = 0; r < frame.height && !damaged; ++r) {
                 const int y = frame.interlaced ? rows[size_t(r)] : r;
-                if (DGifGetLine(gif.get(), frame.pixels.data() + size_t(y) * size_t(frame.width), frame.width) == GIF_ERROR)
-                    view.Fail();
+                // Decoded into a line of its own: a row that breaks off keeps the background colour.
+                if (DGifGetLine(gif.get(), line.data(), frame.width) == GIF_ERROR)
+                    damaged = true;
+                else
+                    std::copy(line.begin(), line.end(), frame.pixels.begin() + ptrdiff_t(y) * frame.width);
             }
             frame.extensions = std::move(pending);
             pending.clear();
@@ -548,22 +564,27 @@ void TGIFImage::LoadFromStream(QIODevice& stream)
         case EXTENSION_RECORD_TYPE: {
             int label = 0;
             GifByteType* block = nullptr;
-            if (DGifGetExtension(gif.get(), &label, &block) == GIF_ERROR)
-                view.Fail();
+            bool broken = DGifGetExtension(gif.get(), &label, &block) == GIF_ERROR;
             std::vector<QByteArray> blocks;
-            while (block) {
+            while (block && !broken) {
                 blocks.push_back(Block(block));
-                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR)
-                    view.Fail();
+                broken = DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR;
             }
-            pending.push_back(MakeExtension(label, std::move(blocks)));
+            if (broken && result.frames_.empty())
+                view.Fail();
+            if (broken)
+                damaged = true;  // an extension that breaks off is dropped
+            else
+                pending.push_back(MakeExtension(label, std::move(blocks)));
             break;
         }
         case TERMINATE_RECORD_TYPE:
             done = true;
             break;
         default:
-            view.Fail();
+            if (result.frames_.empty())
+                view.Fail();
+            damaged = true;
         }
     }
     if (result.frames_.empty())
@@ -589,6 +610,7 @@ void TGIFImage::LoadFromStream(QIODevice& stream)
     aspectRatio_ = result.aspectRatio_;
     version_ = result.version_;
     frameIndex_ = 0;
+    SetDamaged(damaged);
     ResetCache();
     Progress(ProgressStage::Ending, 100);
     Changed();

@@ -304,11 +304,12 @@ TEST(GifReader, RefusesDamagedFilesWithTheFormatError)
         QByteArray("GIF89a"),
         QByteArray("PNG89a and more bytes here"),
         good.left(13),                     // header only
-        good.left(descriptor + 14),        // first image cut short
         badCode,
     };
     for (const QByteArray& data : cases)
         EXPECT_EQ(LoadGraphicError<TGIFImage>(data), kGifError) << data.size();
+    // A first image cut short keeps the rows it has and is marked damaged.
+    EXPECT_TRUE(LoadGraphic<TGIFImage>(good.left(descriptor + 14))->Damaged());
     EXPECT_FALSE(LoadGraphicError<TGIFImage>(huge).isEmpty());
 
     // Cut after complete frames (no trailer): those frames load.

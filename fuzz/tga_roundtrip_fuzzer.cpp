@@ -1,0 +1,7 @@
+#include "FuzzSupport.h"
+
+// A picture written as TGA reads back with the same pixels.
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return vantoric::fuzz::FuzzRoundTrip("TGA", vantoric::kAnyPixelFormat, data, size);
+}
