@@ -15,9 +15,13 @@ packages=(
   # picture and crypto libraries
   libjpeg62-turbo-dev libpng-dev libtiff-dev zlib1g-dev libgif-dev nettle-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+  # the web and phone formats: WebP (with its demuxer), AVIF, HEIF/HEIC, JPEG XL
+  libwebp-dev libavif-dev libheif-dev libjxl-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core
   poppler-utils imagemagick netpbm ffmpeg libtiff-tools libjpeg-turbo-progs gifsicle giflib-tools
+  # the reference encoders and decoders of the web and phone formats
+  webp libavif-bin libheif-examples libjxl-tools
   python3 openssl
   # file type associations checked with the freedesktop tools
   xdg-utils shared-mime-info libfile-mimeinfo-perl
