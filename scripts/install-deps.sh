@@ -17,9 +17,13 @@ packages=(
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
   # photographs: colour profiles to sRGB, EXIF fields
   liblcms2-dev libexif-dev
+  # the web and phone formats: WebP (with its demuxer), AVIF, HEIF/HEIC, JPEG XL
+  libwebp-dev libavif-dev libheif-dev libjxl-dev
   # tests
   libgtest-dev libgmock-dev xvfb xauth fonts-dejavu-core
   poppler-utils imagemagick netpbm ffmpeg libtiff-tools libjpeg-turbo-progs gifsicle giflib-tools
+  # the reference encoders and decoders of the web and phone formats
+  webp libavif-bin libheif-examples libjxl-tools
   python3 openssl
   # photographs' references: lcms2's converters, EXIF written and listed by other tools
   liblcms2-utils exiv2 libimage-exiftool-perl

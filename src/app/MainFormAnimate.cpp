@@ -11,6 +11,7 @@
 #include "codecs/avi/AviGraphic.h"
 #include "codecs/gif/GifImage.h"
 #include "codecs/gif/GifPainter.h"
+#include "codecs/modern/FrameSequence.h"
 #include "graphics/DibGraphic.h"
 #include "platform/Errors.h"
 
@@ -79,6 +80,8 @@ void TMainForm::StartAnimation()
             cursor->SetAnimated(true);  // each step repaints through PictureChanged
     } else if (auto* clip = dynamic_cast<TAVIGraphic*>(graphic)) {
         clip->StartPlayback();
+    } else if (auto* sequence = dynamic_cast<TFrameSequence*>(graphic)) {
+        sequence->SetAnimated(true);  // each step repaints through PictureChanged
     }
 }
 
@@ -89,6 +92,8 @@ void TMainForm::EndAnimation()
         cursor->SetAnimated(false);
     else if (auto* clip = dynamic_cast<TAVIGraphic*>(Picture.Graphic()))
         clip->StopPlayback();
+    else if (auto* sequence = dynamic_cast<TFrameSequence*>(Picture.Graphic()))
+        sequence->SetAnimated(false);
 }
 
 void TMainForm::StartGifPainter()
@@ -140,7 +145,10 @@ void TMainForm::PlayAnimation(bool play)
         static_cast<TAniGraphic*>(graphic)->SetAnimated(play);
         break;
     case TGraphicKind::Clip:
-        if (play)
+        // A clip is an AVI clip or the frames of an animated WebP or AVIF.
+        if (auto* sequence = dynamic_cast<TFrameSequence*>(graphic))
+            sequence->SetAnimated(play);
+        else if (play)
             static_cast<TAVIGraphic*>(graphic)->StartPlayback();
         else
             static_cast<TAVIGraphic*>(graphic)->StopPlayback();
@@ -211,7 +219,15 @@ void TMainForm::FrameTrackChange()
         break;
     }
     case TGraphicKind::Clip:
-        static_cast<TAVIGraphic*>(graphic)->SetIndex(position - 1);
+        if (auto* sequence = dynamic_cast<TFrameSequence*>(graphic)) {
+            const bool animated = sequence->Animated();
+            sequence->SetAnimated(false);
+            if (position >= 1 && position <= sequence->FrameCount())
+                sequence->SetFrameIndex(position - 1);
+            sequence->SetAnimated(animated);
+        } else {
+            static_cast<TAVIGraphic*>(graphic)->SetIndex(position - 1);
+        }
         break;
     default:
         break;

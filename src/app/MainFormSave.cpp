@@ -173,8 +173,12 @@ void TMainForm::SaveDialogTypeChange(TSaveDialog* dialog)
 void TMainForm::SaveDialogOptionClick(TSaveDialog* dialog)
 {
     const int index = dialog->FilterIndex();
-    if (dialog->Tag() == 0)
-        SaveOptions.Kind = uint8_t(index);
+    if (dialog->Tag() == 0) {
+        // The first types are numbered as their option kinds; the web formats come later in the list.
+        const std::vector<const WriterInfo*> types = SaveTypes();
+        SaveOptions.Kind = index >= 1 && index <= int(types.size()) ? uint8_t(types[size_t(index - 1)]->optionKind)
+                                                                    : uint8_t(index);
+    }
     else if (PictureKind == 2)
         SaveOptions.Kind = okAvi;
     else if (PictureKind == 3)

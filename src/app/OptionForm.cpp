@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -117,7 +118,9 @@ TOptionForm::TOptionForm(QWidget* owner, TPictureOption& options)
     pages_->tabBar()->setFocusPolicy(Qt::NoFocus);
     // Tab index = Kind - 1.
     QWidget* built[] = {BuildJpegTab(), BuildGifTab(), BuildPngTab(), BuildTiffTab(),
-                        BuildIconTab(), BuildCifTab(), BuildAviTab()};
+                        BuildIconTab(), BuildCifTab(), BuildAviTab(),
+                        BuildWebTab("WebP", trkWebPQuality_, spnWebPQuality_, chkWebPLossless_),
+                        BuildWebTab("AVIF", trkAVIFQuality_, spnAVIFQuality_, chkAVIFLossless_)};
     for (int i = 0; i < int(std::size(built)); ++i)
         pages_->addTab(built[i], QLatin1String(OptionKinds()[size_t(i + 1)].Tab));
 
@@ -382,6 +385,33 @@ QWidget* TOptionForm::BuildAviTab()
     return page;
 }
 
+QWidget* TOptionForm::BuildWebTab(const char* name, QSlider*& quality, QSpinBox*& qualitySpin, QCheckBox*& lossless)
+{
+    const QString format = QLatin1String(name);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tab") + format.toUpper());
+    quality = MakeTrack(page, ("trk" + format.toUpper() + "Quality").toLatin1().constData(), 0, 100, 75, 5,
+                        QStringLiteral("Higher quality gives a larger file"));
+    qualitySpin = new QSpinBox(page);
+    qualitySpin->setObjectName(QStringLiteral("spn") + format.toUpper() + QStringLiteral("Quality"));
+    qualitySpin->setRange(0, 100);
+    lossless = MakeCheck(page, ("chk" + format.toUpper() + "Lossless").toLatin1().constData(), QStringLiteral("&Lossless"),
+                         QStringLiteral("keep every pixel exactly; the file is larger"));
+    QSlider* track = quality;
+    QSpinBox* spin = qualitySpin;
+    connect(track, &QSlider::valueChanged, spin, &QSpinBox::setValue);
+    connect(spin, &QSpinBox::valueChanged, track, &QSlider::setValue);
+
+    auto* grid = new QGridLayout(page);
+    grid->addWidget(lossless, 0, 0, 1, 2);
+    grid->addWidget(MakeLabel(page, QStringLiteral("&Quality"), spin), 1, 0);
+    grid->addWidget(spin, 1, 1, Qt::AlignLeft);
+    grid->addWidget(track, 2, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(3, 1);
+    return page;
+}
+
 void TOptionForm::FillControls()
 {
     // Lists start at the default record's item, so a value out of range in the record leaves a
@@ -456,6 +486,16 @@ void TOptionForm::FillControls()
         break;
     case okAvi:
         chkAVICompress_->setChecked(o.AviCompress);
+        break;
+    case okWebp:
+        trkWebPQuality_->setValue(o.WebpQuality);
+        spnWebPQuality_->setValue(trkWebPQuality_->value());
+        chkWebPLossless_->setChecked(o.WebpLossless);
+        break;
+    case okAvif:
+        trkAVIFQuality_->setValue(o.AvifQuality);
+        spnAVIFQuality_->setValue(trkAVIFQuality_->value());
+        chkAVIFLossless_->setChecked(o.AvifLossless);
         break;
     default:
         break;
@@ -577,6 +617,14 @@ void TOptionForm::WriteBack()
         break;
     case okAvi:
         o.AviCompress = chkAVICompress_->isChecked();
+        break;
+    case okWebp:
+        o.WebpQuality = uint8_t(trkWebPQuality_->value());
+        o.WebpLossless = chkWebPLossless_->isChecked();
+        break;
+    case okAvif:
+        o.AvifQuality = uint8_t(trkAVIFQuality_->value());
+        o.AvifLossless = chkAVIFLossless_->isChecked();
         break;
     default:
         break;

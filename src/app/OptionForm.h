@@ -1,6 +1,6 @@
 #pragma once
 // The save options dialog: edits the caller's TPictureOption for the one format its Kind names,
-// on one tab of seven. OK writes that tab's controls back into the record; Cancel, Escape and the
+// on one tab of nine. OK writes that tab's controls back into the record; Cancel, Escape and the
 // close box leave the record as it was. The dialog keeps a reference to the record, which must
 // outlive it.
 
@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QSlider;
+class QSpinBox;
 class QTabWidget;
 
 namespace vantoric {
@@ -41,6 +42,8 @@ private:
     QWidget* BuildIconTab();
     QWidget* BuildCifTab();
     QWidget* BuildAviTab();
+    // The web formats' tabs: a quality (track bar and spin box kept together) and lossless.
+    QWidget* BuildWebTab(const char* name, QSlider*& quality, QSpinBox*& qualitySpin, QCheckBox*& lossless);
 
     void FillControls();
     void WriteBack();
@@ -89,6 +92,13 @@ private:
     QCheckBox* chkCase_ = nullptr;
 
     QCheckBox* chkAVICompress_ = nullptr;
+
+    QSlider* trkWebPQuality_ = nullptr;
+    QSpinBox* spnWebPQuality_ = nullptr;
+    QCheckBox* chkWebPLossless_ = nullptr;
+    QSlider* trkAVIFQuality_ = nullptr;
+    QSpinBox* spnAVIFQuality_ = nullptr;
+    QCheckBox* chkAVIFLossless_ = nullptr;
 
     TRadioGroup* rgIcoRenderMethod_ = nullptr;
 };

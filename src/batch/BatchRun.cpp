@@ -92,6 +92,8 @@ const std::vector<TBatchTargetType>& BatchTargetTypes()
         {QStringLiteral("Word 5.x screen capture images(*.SCR)"), QStringLiteral(".SCR")},
         {QStringLiteral("Truevision TARGA(*.TGA)"), QStringLiteral(".TGA")},
         {QStringLiteral("Plain Text File(*.PTF)"), QStringLiteral(".PTF")},
+        {QStringLiteral("WebP images(*.WEBP)"), QStringLiteral(".WEBP")},
+        {QStringLiteral("AVIF images(*.AVIF)"), QStringLiteral(".AVIF")},
     };
     return types;
 }

@@ -17,6 +17,10 @@
 #include "codecs/JpegGraphic.h"
 #include "codecs/MacImage.h"
 #include "codecs/metafile/Metafile.h"
+#include "codecs/modern/AvifGraphic.h"
+#include "codecs/modern/HeifGraphic.h"
+#include "codecs/modern/JxlGraphic.h"
+#include "codecs/modern/WebpGraphic.h"
 #include "codecs/PcdImage.h"
 #include "codecs/PcxGraphic.h"
 #include "codecs/PngGraphic.h"
@@ -84,6 +88,10 @@ const std::vector<const FormatDescriptor*>& AllFormats()
         &AutodeskFormat(),
         &CutFormat(),
         &PspFormat(),
+        &WebpFormat(),
+        &AvifFormat(),
+        &HeifFormat(),
+        &JxlFormat(),
     };
     return formats;
 }

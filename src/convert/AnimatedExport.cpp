@@ -4,6 +4,7 @@
 #include "codecs/avi/AviGraphic.h"
 #include "codecs/avi/AviWriter.h"
 #include "codecs/gif/GifImage.h"
+#include "codecs/modern/FrameSequence.h"
 #include "graphics/ColorReduction.h"
 #include "graphics/Services.h"
 #include "platform/Errors.h"
@@ -192,6 +193,32 @@ bool AviToGif(const TAVIGraphic& clip, const QString& fileName, const TPictureOp
         if (frame.isNull())
             Fail("Failed to decompress AVI frame");
         AddGifFrame(gif, RasterFromImage(frame), n > 0 && options.GifTransparent, delay);
+    }
+    gif.Optimize(TGIFImage::ooCrop | TGIFImage::ooMerge | TGIFImage::ooCleanup | TGIFImage::ooColorMap);
+    if (options.GifOptimizePalette)
+        gif.OptimizePalette();
+    gif.SaveToFile(fileName);
+    return true;
+}
+
+bool SequenceToGif(const TFrameSequence& sequence, const QString& fileName, const TPictureOption& options)
+{
+    TGIFImage gif;
+    ApplyGifOptions(gif, options);
+    for (int n = 0; n < sequence.FrameCount(); ++n) {
+        KeepResponsive();
+        const TSequenceFrame& frame = sequence.Frame(n);
+        Raster raster = frame.raster;
+        if (!frame.alpha.empty()) {
+            const int width = raster.Width();
+            for (int y = 0; y < raster.Height(); ++y) {
+                uint8_t* p = raster.ScanLine(y);
+                const uint8_t* a = frame.alpha.data() + size_t(y) * size_t(width);
+                for (int x = 0; x < width * 3; ++x)
+                    p[x] = uint8_t((p[x] * a[x / 3] + 255 * (255 - a[x / 3]) + 127) / 255);
+            }
+        }
+        AddGifFrame(gif, raster, n > 0 && options.GifTransparent, sequence.FrameDelay(n) / 10);
     }
     gif.Optimize(TGIFImage::ooCrop | TGIFImage::ooMerge | TGIFImage::ooCleanup | TGIFImage::ooColorMap);
     if (options.GifOptimizePalette)

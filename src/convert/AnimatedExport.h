@@ -11,6 +11,7 @@ namespace vantoric {
 
 class TAniGraphic;
 class TAVIGraphic;
+class TFrameSequence;
 class TGIFImage;
 class Raster;
 
@@ -22,6 +23,9 @@ int AddGifFrame(TGIFImage& gif, const Raster& frame, bool transparent, int delay
 
 // Every frame of the clip, each shown for the clip's frame period (in hundredths, rounded down).
 bool AviToGif(const TAVIGraphic& clip, const QString& fileName, const TPictureOption& options);
+// Every frame of an animated WebP or AVIF, transparent parts laid on white, each shown for its own
+// delay (in hundredths, rounded down).
+bool SequenceToGif(const TFrameSequence& sequence, const QString& fileName, const TPictureOption& options);
 // Every frame of the cursor drawn onto white, 0.3 s each. The cursor itself is not touched.
 bool AniToGif(const TAniGraphic& cursor, const QString& fileName, const TPictureOption& options);
 // The GIF read afresh from sourceFileName, each frame as it is shown (composed on the logical screen

@@ -4,6 +4,7 @@
 #include "codecs/BitmapGraphic.h"
 #include "codecs/avi/AviGraphic.h"
 #include "codecs/gif/GifImage.h"
+#include "codecs/modern/FrameSequence.h"
 #include "convert/AnimatedExport.h"
 #include "codecs/cif/CifGraphic.h"
 #include "convert/Writers.h"
@@ -98,6 +99,8 @@ bool SaveAnimation(const TGraphic& g, const QString& fileName, const QString& ex
         return ext == QLatin1String(".GIF") ? AniToGif(*cursor, fileName, o) : AniToAvi(*cursor, fileName, o);
     if (const auto* clip = dynamic_cast<const TAVIGraphic*>(&g))
         return AviToGif(*clip, fileName, o);
+    if (const auto* sequence = dynamic_cast<const TFrameSequence*>(&g))
+        return SequenceToGif(*sequence, fileName, o);
     if (const auto* gif = dynamic_cast<const TGIFImage*>(&g))
         return GifToAvi(*gif, fileName, o);  // the frames as read (the source may be a container)
     throw EInvalidGraphicOperation(QStringLiteral("Object type not supported for operation"));

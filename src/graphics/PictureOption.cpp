@@ -22,6 +22,8 @@ const std::array<TOptionKindInfo, kOptionKindCount>& OptionKinds()
         {okIcon, "Windows icon", "Icon"},
         {okCif, "encrypted image file", "CIF"},
         {okAvi, "AVI", "AVI"},
+        {okWebp, "WebP", "WebP"},
+        {okAvif, "AVIF", "AVIF"},
     }};
     return kinds;
 }
@@ -98,7 +100,9 @@ std::ostream& operator<<(std::ostream& out, const TPictureOption& o)
         << " IconRenderMethod=" << n(o.IconRenderMethod) << " CifAlgorithm=" << n(o.CifAlgorithm)
         << " CifPassword=" << (o.CifPassword.isEmpty() ? "\"\"" : "***") << " CifMaskPassword=" << o.CifMaskPassword
         << " CifCaseSensitive=" << o.CifCaseSensitive << " AviCompress=" << o.AviCompress
-        << " AviCodec=" << o.AviCodec.toStdString() << "}";
+        << " AviCodec=" << o.AviCodec.toStdString() << " WebpQuality=" << n(o.WebpQuality)
+        << " WebpLossless=" << o.WebpLossless << " AvifQuality=" << n(o.AvifQuality) << " AvifLossless=" << o.AvifLossless
+        << "}";
     return out;
 }
 
@@ -176,6 +180,14 @@ const std::vector<FieldDef>& FieldDefs()
          [](TPictureOption& o, const Value& v) { o.CifPassword = v.text; }},
         {{"cif-case-sensitive", okCif, F::Boolean, 0, 1, nullptr, "the password is case-sensitive (0)"},
          [](TPictureOption& o, const Value& v) { o.CifCaseSensitive = v.integer != 0; }},
+        {{"webp-quality", okWebp, F::Integer, 0, 100, nullptr, "WebP quality, 0 to 100; lossless: the effort (75)"},
+         [](TPictureOption& o, const Value& v) { o.WebpQuality = uint8_t(v.integer); }},
+        {{"webp-lossless", okWebp, F::Boolean, 0, 1, nullptr, "write lossless WebP (0)"},
+         [](TPictureOption& o, const Value& v) { o.WebpLossless = v.integer != 0; }},
+        {{"avif-quality", okAvif, F::Integer, 0, 100, nullptr, "AVIF quality, 0 to 100 (60)"},
+         [](TPictureOption& o, const Value& v) { o.AvifQuality = uint8_t(v.integer); }},
+        {{"avif-lossless", okAvif, F::Boolean, 0, 1, nullptr, "write lossless AVIF (0)"},
+         [](TPictureOption& o, const Value& v) { o.AvifLossless = v.integer != 0; }},
     };
     return defs;
 }

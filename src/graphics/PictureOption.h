@@ -26,8 +26,10 @@ enum TOptionKind : uint8_t {
     okIcon = 5,
     okCif = 6,
     okAvi = 7,
+    okWebp = 8,
+    okAvif = 9,
 };
-constexpr int kOptionKindCount = 8;
+constexpr int kOptionKindCount = 10;
 
 struct TPictureOption {
     uint8_t Kind = okNone;
@@ -56,6 +58,11 @@ struct TPictureOption {
     bool CifCaseSensitive = false;
     bool AviCompress = false;
     QString AviCodec;                // the encoder of a compressed AVI stream; empty: ask the person
+    // The web formats come after every older field, so records of the older formats keep their layout.
+    uint8_t WebpQuality = 75;        // 0 to 100: the lossy quality, or the lossless encoder's effort
+    bool WebpLossless = false;
+    uint8_t AvifQuality = 60;        // 0 to 100, higher is better quality; ignored when lossless
+    bool AvifLossless = false;
 
     bool operator==(const TPictureOption&) const = default;
 };

@@ -341,6 +341,11 @@ const std::vector<AssociationRow>& AssociationRows()
             {"UFO", "UFO images", "UFO"},
             {"WBMP", "Wireless bitmap", "WBMP"},
             {"WMF", "Windows metafile", "WMF"},
+            // The web and phone formats, after the older rows so that those keep their places.
+            {"AVIF", "AVIF images", "AVIF,AVIFS"},
+            {"HEIF", "HEIF images", "HEIC,HEIF,HIF"},
+            {"JXL", "JPEG XL images", "JXL"},
+            {"WEBP", "WebP images", "WEBP"},
         };
         std::vector<AssociationRow> list;
         for (const auto& row : table)

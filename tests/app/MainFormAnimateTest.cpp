@@ -11,6 +11,7 @@
 #include "codecs/avi/AviGraphic.h"
 #include "codecs/gif/GifImage.h"
 #include "codecs/gif/GifPainter.h"
+#include "codecs/modern/WebpGraphic.h"
 
 #include "codecs/CursorTestSupport.h"
 #include "codecs/gif/GifTestSupport.h"
@@ -217,6 +218,36 @@ TEST_F(MainFormAnimate, ClipPlaysAndSeeks)
 
     form.AniPlayAction->trigger();
     EXPECT_TRUE(clip->Animated());
+    form.LoadFile(WriteBmp(QStringLiteral("still.bmp"), 20, 20));
+    EXPECT_TRUE(messages_.empty());
+}
+
+// An animated WebP plays as a clip with its own frame timer; the track bar seeks, and the picture
+// area shows the frame chosen (tests/fixtures/modern/anim.webp: frame n is frame<n>.png).
+TEST_F(MainFormAnimate, AnimatedWebpPlaysAndSeeks)
+{
+    TMainForm& form = Open(400, 300, {FixturePath(QStringLiteral("modern/anim.webp"))});
+    auto* webp = dynamic_cast<TWebPGraphic*>(form.Picture.Graphic());
+    ASSERT_NE(webp, nullptr);
+    EXPECT_EQ(form.PictureKind, 4);
+    EXPECT_EQ(form.FrameTrack()->maximum(), 3);
+    EXPECT_TRUE(webp->Animated());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form.FrameTrack()->value() != 1; }, 5000));
+    EXPECT_EQ(form.FrameTrack()->value(), webp->FrameIndex() + 1);
+
+    form.AniPauseAction->trigger();
+    EXPECT_FALSE(webp->Animated());
+    EXPECT_TRUE(Stopped());
+    form.FrameTrack()->setValue(3);
+    EXPECT_EQ(webp->FrameIndex(), 2);
+    EXPECT_EQ(Label(), "Frame:3/3");
+    // The picture area follows the frame chosen (the frames differ everywhere).
+    const QRgb third = CentreColour();
+    form.AniFirstAction->trigger();
+    EXPECT_EQ(webp->FrameIndex(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CentreColour() != third; }, 5000));
+    form.AniPlayAction->trigger();
+    EXPECT_TRUE(webp->Animated());
     form.LoadFile(WriteBmp(QStringLiteral("still.bmp"), 20, 20));
     EXPECT_TRUE(messages_.empty());
 }

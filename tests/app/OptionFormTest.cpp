@@ -180,13 +180,13 @@ std::vector<TabEdit> TabEdits()
 
 TEST_F(OptionFormTest, DialogShowsOnlyTheTabOfKind)
 {
-    const char* const tabs[] = {nullptr, "JPEG", "GIF", "PNG", "TIF", "Icon", "CIF", "AVI"};
-    for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 255}) {
+    const char* const tabs[] = {nullptr, "JPEG", "GIF", "PNG", "TIF", "Icon", "CIF", "AVI", "WebP", "AVIF"};
+    for (int kind : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 255}) {
         TPictureOption o = DefaultPictureOption;
         o.Kind = uint8_t(kind);
         TOptionForm form(nullptr, o);
         EXPECT_EQ(form.windowTitle(), QStringLiteral("Option"));
-        const QStringList expected = kind >= 1 && kind <= 7 ? QStringList{QLatin1String(tabs[kind])} : QStringList{};
+        const QStringList expected = kind >= 1 && kind <= 9 ? QStringList{QLatin1String(tabs[kind])} : QStringList{};
         EXPECT_EQ(VisibleTabs(form), expected) << kind;
         if (!expected.isEmpty()) {
             EXPECT_EQ(Pages(form)->tabText(Pages(form)->currentIndex()), expected[0]);

@@ -89,23 +89,24 @@ TEST(FileFiltersTest, AllImagesCoversTheFormatTable)
 {
     RegisterFormats();
     const auto& filters = PictureFilters();
-    ASSERT_EQ(filters.size(), 33u);
+    ASSERT_EQ(filters.size(), 37u);
     EXPECT_EQ(filters[0].text, QStringLiteral("All images"));
     EXPECT_EQ(PatternString(filters[0]),
-              QStringLiteral("*.ANI;*.AVI;*.BMP;*.BW;*.CEL;*.CIF;*.CUR;*.CUT;*.DCX;*.DXF;*.EMF;*.EPS;*.GIF;*.HGL;*.HPG;"
-                             "*.ICO;*.IMG;*.JPEG;*.JPG;*.MAC;*.PBM;*.PCC;*.PCD;*.PCX;*.PDD;*.PGM;*.PIC;*.PLT;*.PNG;*.PPM;"
-                             "*.PSD;*.PSP;*.RGB;*.RLA;*.RLE;*.RPF;*.SGI;*.SLD;*.TGA;*.TIF;*.UFO;*.WBMP;*.WMF;*.AFI;*.DIB;"
-                             "*.HG;*.JFIF;*.JIF;*.JPE;*.PLO;*.PTF;*.RGBA;*.SCR;*.TIFF;*.VST"));
+              QStringLiteral("*.ANI;*.AVI;*.AVIF;*.BMP;*.BW;*.CEL;*.CIF;*.CUR;*.CUT;*.DCX;*.DXF;*.EMF;*.EPS;*.GIF;"
+                             "*.HEIC;*.HEIF;*.HGL;*.HPG;*.ICO;*.IMG;*.JPEG;*.JPG;*.JXL;*.MAC;*.PBM;*.PCC;*.PCD;*.PCX;*.PDD;"
+                             "*.PGM;*.PIC;*.PLT;*.PNG;*.PPM;*.PSD;*.PSP;*.RGB;*.RLA;*.RLE;*.RPF;*.SGI;*.SLD;*.TGA;*.TIF;"
+                             "*.UFO;*.WBMP;*.WEBP;*.WMF;*.AFI;*.AVIFS;*.DIB;*.HG;*.HIF;*.JFIF;*.JIF;*.JPE;*.PLO;*.PTF;"
+                             "*.RGBA;*.SCR;*.TIFF;*.VST"));
     const QStringList texts = {
         "Alias/Wavefront images (*.RLA;*.RPF)", "Audio/Video Interleave Files (*.AVI)",
-        "Autodesk DXF Images (*.DXF)", "Autodesk images (*.CEL;*.PIC)", "Autodesk SLD Images (*.SLD)",
+        "Autodesk DXF Images (*.DXF)", "Autodesk images (*.CEL;*.PIC)", "Autodesk SLD Images (*.SLD)", "AVIF images (*.AVIF;*.AVIFS)",
         "CompuServe (87a, 89a) (*.GIF)", "Dr. Halo images (*.CUT)", "Encapsulated Postscript (*.EPS)",
-        "Encrypted Image File (*.CIF)", "GEM Paint (*.IMG)", "HPGL Graphic (*.HG;*.HGL;*.HPG;*.PLO;*.PLT)",
-        "JPEG images (*.JFIF;*.JIF;*.JPE;*.JPEG;*.JPG)", "Kodak Photo-CD images (*.PCD)", "MacPaint Picture (*.MAC)",
+        "Encrypted Image File (*.CIF)", "GEM Paint (*.IMG)", "HEIF images (*.HEIC;*.HEIF;*.HIF)", "HPGL Graphic (*.HG;*.HGL;*.HPG;*.PLO;*.PLT)",
+        "JPEG images (*.JFIF;*.JIF;*.JPE;*.JPEG;*.JPG)", "JPEG XL images (*.JXL)", "Kodak Photo-CD images (*.PCD)", "MacPaint Picture (*.MAC)",
         "Multi-Paged PCX (*.DCX)", "Paintshop Pro images (*.PSP)", "Photoshop images (*.PDD;*.PSD)",
         "Plain text file (*.PTF)", "Portable map images (*.PBM;*.PGM;*.PPM)", "Portable network graphic (*.PNG)",
         "SGI images (*.BW;*.RGB;*.RGBA;*.SGI)", "Tagged image file format (*.TIF;*.TIFF)",
-        "Truevision TARGA (*.AFI;*.TGA;*.VST)", "UFO Images (*.UFO)", "Windows animated cursor (*.ANI)",
+        "Truevision TARGA (*.AFI;*.TGA;*.VST)", "UFO Images (*.UFO)", "WebP images (*.WEBP)", "Windows animated cursor (*.ANI)",
         "Windows bitmaps (*.BMP;*.DIB;*.RLE)", "Windows cursor (*.CUR)", "Windows icons (*.ICO)",
         "Windows metafiles (*.EMF;*.WMF)", "Wireless Bitmap (*.WBMP)", "Word 5.x screen capture images (*.SCR)",
         "ZSoft Paintbrush (*.PCC;*.PCX)"};
@@ -118,9 +119,9 @@ TEST(FileFiltersTest, AllImagesCoversTheFormatTable)
     QSet<QString> table;
     for (const TExtensionEntry& entry : TFileFormatList::Instance().Extensions())
         table.insert(QStringLiteral("*.") + entry.extension.toUpper());
-    ASSERT_EQ(table.size(), 55);
+    ASSERT_EQ(table.size(), 62);
     const QStringList all = filters[0].patterns;
-    EXPECT_EQ(all.size(), 55);
+    EXPECT_EQ(all.size(), 62);
     EXPECT_EQ(QSet<QString>(all.begin(), all.end()), table);
 
     // Every extension also has an entry of its own, and the own entries name nothing outside the table.
@@ -134,9 +135,9 @@ TEST(FileFiltersTest, AllImagesCoversTheFormatTable)
 TEST(FileFiltersTest, OpenDialogLeavesOutTheRarePatterns)
 {
     const auto& dialog = OpenDialogFilters();
-    ASSERT_EQ(dialog.size(), 33u);
+    ASSERT_EQ(dialog.size(), 37u);
     const QString all = PatternString(dialog[0]);
-    EXPECT_EQ(all.size(), 258);
+    EXPECT_EQ(all.size(), 292);
     EXPECT_TRUE(all.endsWith(QStringLiteral("*.WMF")));
     EXPECT_FALSE(dialog[0].patterns.contains(QStringLiteral("*.JFIF")));
     EXPECT_TRUE(PictureFilters()[0].patterns.contains(QStringLiteral("*.JFIF")));
@@ -145,7 +146,7 @@ TEST(FileFiltersTest, OpenDialogLeavesOutTheRarePatterns)
 
     // The dialog's own filter strings carry the patterns in the form it reads, after the shown text.
     const QStringList names = OpenDialogNameFilters();
-    ASSERT_EQ(names.size(), 33);
-    EXPECT_EQ(names[26], QStringLiteral("Windows bitmaps (*.BMP;*.DIB;*.RLE) (*.BMP *.DIB *.RLE)"));
+    ASSERT_EQ(names.size(), 37);
+    EXPECT_EQ(names[30], QStringLiteral("Windows bitmaps (*.BMP;*.DIB;*.RLE) (*.BMP *.DIB *.RLE)"));
     EXPECT_TRUE(names[0].startsWith(QStringLiteral("All images (*.ANI *.AVI ")));
 }

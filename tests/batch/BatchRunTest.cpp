@@ -387,14 +387,15 @@ TEST(PathList, SortedOrderDrivesTheRenumbering)
     EXPECT_EQ(TBatchRun(host).Run(list.Paths(), s).SimulationNames(), (QStringList{"10.jpg", "2B.jpg", "3b.jpg"}));
 }
 
-TEST(BatchTargets, TheThirteenTypesInTheirOrder)
+TEST(BatchTargets, TheFifteenTypesInTheirOrder)
 {
     EXPECT_EQ(BatchTargetFilter(),
               "JPEG images(*.JPG)|*.JPG|CompuServe (87a, 89a)(*.GIF)|*.GIF|Portable network graphic(*.PNG)|*.PNG|"
               "Tagged image file format(*.TIF)|*.TIF|Windows icons(*.ICO)|*.ICO|Crypted image file(*.CIF)|*.CIF|"
               "Windows bitmaps(*.BMP)|*.BMP|Wireless Bitmap(*.WBMP)|*.WBMP|Windows enhanced metafiles(*.EMF)|*.EMF|"
               "ZSoft Paintbrush(*.PCX)|*.PCX|Word 5.x screen capture images(*.SCR)|*.SCR|"
-              "Truevision TARGA(*.TGA)|*.TGA|Plain Text File(*.PTF)|*.PTF");
+              "Truevision TARGA(*.TGA)|*.TGA|Plain Text File(*.PTF)|*.PTF|WebP images(*.WEBP)|*.WEBP|"
+              "AVIF images(*.AVIF)|*.AVIF");
     EXPECT_EQ(BatchTargetTypeOf(QStringLiteral("wbmp")), 7);
     EXPECT_EQ(BatchTargetTypeOf(QStringLiteral(".Jpg")), 0);
     EXPECT_EQ(BatchTargetTypeOf(QStringLiteral("jpeg")), -1);

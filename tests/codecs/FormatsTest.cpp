@@ -38,9 +38,10 @@ TEST(Formats, SaveTypesInTheSaveDialogsOrderWithItsTexts)
               "Tagged image file format(*.TIF)|*.TIF|Windows icons(*.ICO)|*.ICO|Crypted image file(*.CIF)|*.CIF|"
               "Windows bitmaps(*.BMP)|*.BMP|Wireless Bitmap(*.WBMP)|*.WBMP|Windows enhanced metafiles(*.EMF)|*.EMF|"
               "ZSoft Paintbrush(*.PCX)|*.PCX|Word 5.x screen capture images(*.SCR)|*.SCR|Truevision TARGA(*.TGA)|*.TGA|"
-              "Plain Text File(*.PTF)|*.PTF");
+              "Plain Text File(*.PTF)|*.PTF|WebP images(*.WEBP)|*.WEBP|AVIF images(*.AVIF)|*.AVIF");
     // The first six places are numbered as the option kinds of their writers.
-    EXPECT_EQ(kinds, (QList<int>{okJpeg, okGif, okPng, okTiff, okIcon, okCif, 0, 0, 0, 0, 0, 0, 0}));
+    // The web formats come last, with option kinds of their own.
+    EXPECT_EQ(kinds, (QList<int>{okJpeg, okGif, okPng, okTiff, okIcon, okCif, 0, 0, 0, 0, 0, 0, 0, okWebp, okAvif}));
 }
 
 TEST(Formats, EveryFormatButAnimationsAndPlotsMayBeInsideAContainer)
@@ -54,7 +55,7 @@ TEST(Formats, EveryFormatButAnimationsAndPlotsMayBeInsideAContainer)
                 outside << QLatin1String(e.name);
         }
     }
-    EXPECT_EQ(extensions, 55);
+    EXPECT_EQ(extensions, 62);
     EXPECT_EQ(outside, QStringList({"ANI", "HGL", "PLT", "HG", "HPG", "PLO", "AVI"}));
 }
 
@@ -70,6 +71,8 @@ TEST(Formats, LookupsByExtension)
         {"TIFF", "TTiffGraphic", ""},   {"emf", "TMetafile", "EMF"},  {"WMF", "TMetafile", ""},
         {"bmp", "TBitmap", "BMP"},      {"ico", "TIcon", "ICO"},      {"cif", "TCIFGraphic", "CIF"},
         {"avi", "TAVIGraphic", "AVI"},  {"psp", "TPSPGraphic", ""},   {"jp", "", ""},
+        {"webp", "TWebPGraphic", "WEBP"}, {"AVIF", "TAVIFGraphic", "AVIF"}, {"avifs", "TAVIFGraphic", ""},
+        {"heic", "THEIFGraphic", ""},   {"hif", "THEIFGraphic", ""},  {"jxl", "TJXLGraphic", ""},
         {"", "", ""},                   {".", "", ""},                {"xjpg", "", ""},
     };
     for (const Case& c : cases) {
@@ -146,5 +149,5 @@ TEST(Formats, EveryReaderReadsFromTheStreamsPosition)
         readers.insert(format->readerClass.name);
     }
     // Every reader.
-    EXPECT_EQ(readers.size(), 32) << QStringList(readers.begin(), readers.end()).join(u' ').toStdString();
+    EXPECT_EQ(readers.size(), 36) << QStringList(readers.begin(), readers.end()).join(u' ').toStdString();
 }

@@ -44,12 +44,12 @@ TEST_F(FormatTable, RegistersTheProgramsRowsInOrder)
     const QStringList expected = QStringLiteral(
         "BMP ICO WMF EMF JFIF JIF JPG JPE JPEG PNG TGA VST AFI PCX PCC DCX SCR TIFF TIF GIF IMG MAC UFO PCD DXF "
         "SLD WBMP EPS ANI CIF CUR PTF HGL PLT HG HPG PLO AVI RLE DIB RPF RLA SGI RGBA RGB BW PSD PDD PPM PGM PBM "
-        "CEL PIC CUT PSP").split(u' ');
+        "CEL PIC CUT PSP WEBP AVIF AVIFS HEIC HEIF HIF JXL").split(u' ');
     EXPECT_EQ(RegisteredExtensions(), expected);
-    ASSERT_EQ(expected.size(), 55);
+    ASSERT_EQ(expected.size(), 62);
 
     const auto& classes = TFileFormatList::Instance().Classes();
-    ASSERT_EQ(classes.size(), 32u);
+    ASSERT_EQ(classes.size(), 36u);
     EXPECT_EQ(classes.front().cls->name, "TBitmap");
     EXPECT_EQ(classes.front().count, 3);  // BMP, RLE, DIB
     EXPECT_EQ(classes[23].cls->name, "THPGL2Graphic");
@@ -107,7 +107,7 @@ TEST_F(FormatTable, SecondRegistrationFailsUnlessReplacing)
     EXPECT_EQ(table.Classes()[size_t(table.IndexOfClass(other))].count, 2);
 
     table.AddFormat(QString(), QStringLiteral("x"), QString(), 0, false, other);  // empty: ignored
-    EXPECT_EQ(table.Extensions().size(), 55u);
+    EXPECT_EQ(table.Extensions().size(), 62u);
 }
 
 TEST_F(FormatTable, RemoveFormat)

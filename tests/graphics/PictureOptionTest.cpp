@@ -62,7 +62,7 @@ TEST(PictureOptionTest, CopiesAreIndependentValues)
 
 TEST(PictureOptionTest, KindTable)
 {
-    const char* const tabs[] = {"", "JPEG", "GIF", "PNG", "TIF", "Icon", "CIF", "AVI"};
+    const char* const tabs[] = {"", "JPEG", "GIF", "PNG", "TIF", "Icon", "CIF", "AVI", "WebP", "AVIF"};
     for (int kind = 0; kind < kOptionKindCount; ++kind) {
         EXPECT_EQ(OptionKinds()[size_t(kind)].Kind, kind);
         EXPECT_STREQ(OptionKinds()[size_t(kind)].Tab, tabs[kind]);

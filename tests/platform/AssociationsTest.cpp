@@ -40,11 +40,12 @@ QString XdgDefault(const QString& mimeType)
 TEST(Associations, RowsExtensionsAndTheRowOfAnExtension)
 {
     const auto& rows = AssociationRows();
-    ASSERT_EQ(rows.size(), 34u);
+    ASSERT_EQ(rows.size(), 38u);
     EXPECT_EQ(rows.front().format, "ANI");
     EXPECT_EQ(rows[15].format, "JPEG");
     EXPECT_EQ(rows[15].extensions, "JPE,JPEG,JPG,JFIF,JIF");
-    EXPECT_EQ(rows.back().format, "WMF");
+    EXPECT_EQ(rows[33].format, "WMF");
+    EXPECT_EQ(rows.back().format, "WEBP");
 
     EXPECT_EQ(ExtensionTokens(QStringLiteral("HG, HGL\tHPG,,PLO\x01PLT ")),
               QStringList({"HG", "HGL", "HPG", "PLO", "PLT"}));
@@ -52,7 +53,7 @@ TEST(Associations, RowsExtensionsAndTheRowOfAnExtension)
         const char* ext;
         const char* format;  // nullptr: no row
     } cases[] = {{"jpg", "JPEG"}, {".JFIF", "JPEG"}, {"Tiff", "TIFF"}, {"ico", "ICON"}, {"plt", "HGL"},
-                 {"rgba", "SGI"}, {"vst", "TGA"},    {"xyz", nullptr}, {"", nullptr},   {"jp", nullptr}};
+                 {"rgba", "SGI"}, {"vst", "TGA"},    {"heic", "HEIF"}, {"xyz", nullptr}, {"", nullptr},   {"jp", nullptr}};
     for (const auto& c : cases)
         EXPECT_EQ(AssociationRowOf(QLatin1String(c.ext)), c.format ? Row(c.format) : -1) << c.ext;
 }
@@ -267,7 +268,7 @@ TEST(Associations, FormatIconsAreDrawnIntoTheIconTheme)
     EXPECT_EQ(QImage(ownFile).pixel(5, 5), qRgb(0, 150, 0));
     EXPECT_FALSE(QFileInfo::exists(associations.IconFile(Row("CIF"), 32)));
 
-    const uint32_t step = 0xFFFFFF / 34;
+    const uint32_t step = 0xFFFFFF / 38;
     const struct {
         const char* format;
         uint32_t value;  // 0xBBGGRR

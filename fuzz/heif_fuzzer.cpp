@@ -1,0 +1,7 @@
+#include "codecs/modern/HeifGraphic.h"
+#include "FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    return vantoric::fuzz::FuzzGraphic(vantoric::THEIFGraphic::StaticClass(), data, size);
+}

@@ -1,0 +1,174 @@
+#include "codecs/modern/AvifGraphic.h"
+
+#include "codecs/modern/ModernSupport.h"
+#include "graphics/FormatDescriptor.h"
+#include "platform/Bytes.h"
+#include "platform/Errors.h"
+
+#include <QIODevice>
+#include <QList>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <avif/avif.h>
+
+namespace vantoric {
+
+namespace {
+
+QString FormatName() { return QStringLiteral("AVIF"); }
+
+struct DecoderDeleter {
+    void operator()(avifDecoder* d) const { avifDecoderDestroy(d); }
+};
+struct EncoderDeleter {
+    void operator()(avifEncoder* e) const { avifEncoderDestroy(e); }
+};
+struct ImageDeleter {
+    void operator()(avifImage* i) const { avifImageDestroy(i); }
+};
+
+// An RGBA copy of the decoder's current image, 8 bits a sample.
+TSequenceFrame DecodedFrame(const avifImage* image)
+{
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image);
+    rgb.format = AVIF_RGB_FORMAT_RGBA;
+    rgb.depth = 8;
+    std::vector<uint8_t> pixels(size_t(image->width) * size_t(image->height) * 4);
+    rgb.pixels = pixels.data();
+    rgb.rowBytes = image->width * 4;
+    if (avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK)
+        RaiseFormatError(FormatName());
+    return FrameFromRgba(pixels.data(), int(image->width), int(image->height), rgb.rowBytes);
+}
+
+}  // namespace
+
+QList<QByteArray> IsoBrands(QIODevice& stream)
+{
+    const QByteArray head = stream.peek(256);
+    if (head.size() < 16 || head.mid(4, 4) != "ftyp")
+        return {};
+    const uint32_t size = uint32_t(uint8_t(head[0])) << 24 | uint32_t(uint8_t(head[1])) << 16 |
+                          uint32_t(uint8_t(head[2])) << 8 | uint8_t(head[3]);
+    if (size < 16 || size > uint32_t(head.size()))
+        return {};
+    QList<QByteArray> brands{head.mid(8, 4)};
+    for (uint32_t at = 16; at + 4 <= size; at += 4)  // after the minor version
+        brands << head.mid(at, 4);
+    return brands;
+}
+
+bool AcceptsAvifContent(QIODevice& stream)
+{
+    const QList<QByteArray> brands = IsoBrands(stream);
+    return brands.contains("avif") || brands.contains("avis");
+}
+
+const TGraphicClass& TAVIFGraphic::StaticClass()
+{
+    static const TGraphicClass cls{QStringLiteral("TAVIFGraphic"), [] { return std::unique_ptr<TGraphic>(new TAVIFGraphic); },
+                                   AcceptsAvifContent};
+    return cls;
+}
+
+void TAVIFGraphic::SetQuality(int quality)
+{
+    quality_ = std::clamp(quality, 0, 100);
+}
+
+int AvifQuantizer(int quality)
+{
+    const int q = std::clamp(quality, 0, 100);
+    return int(std::lround((100 - q) * double(AVIF_QUANTIZER_WORST_QUALITY) / 100.0));
+}
+
+void TAVIFGraphic::LoadFromStream(QIODevice& stream)
+{
+    const QByteArray bytes = ReadRemaining(stream, FormatName());
+    const std::unique_ptr<avifDecoder, DecoderDeleter> decoder(avifDecoderCreate());
+    if (!decoder)
+        RaiseFormatError(FormatName());
+    decoder->maxThreads = 1;
+    if (avifDecoderSetIOMemory(decoder.get(), reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())) !=
+            AVIF_RESULT_OK ||
+        avifDecoderParse(decoder.get()) != AVIF_RESULT_OK || decoder->imageCount < 1)
+        RaiseFormatError(FormatName());
+    // The parse reads the headers only: the size is checked before any frame is decoded.
+    CheckSequenceLimit(decoder->image->width, decoder->image->height, decoder->imageCount, FormatName());
+    Progress(ProgressStage::Starting, 0);
+    std::vector<TSequenceFrame> frames;
+    for (int n = 0; n < decoder->imageCount; ++n) {
+        if (avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK)
+            RaiseFormatError(FormatName());
+        TSequenceFrame frame = DecodedFrame(decoder->image);
+        frame.delayMs = int(std::lround(decoder->imageTiming.duration * 1000.0));
+        frames.push_back(std::move(frame));
+        Progress(ProgressStage::Running, (n + 1) * 100 / decoder->imageCount);
+    }
+    SetFrames(std::move(frames));
+    Progress(ProgressStage::Ending, 100);
+}
+
+void TAVIFGraphic::SaveToStream(QIODevice& stream) const
+{
+    if (Empty())
+        throw EInvalidGraphicOperation(QStringLiteral("Cannot save an empty picture"));
+    std::vector<uint8_t> rgba = RgbaOf(*this);
+    const std::unique_ptr<avifImage, ImageDeleter> image(
+        avifImageCreate(uint32_t(Width()), uint32_t(Height()), 8, lossless_ ? AVIF_PIXEL_FORMAT_YUV444 : AVIF_PIXEL_FORMAT_YUV420));
+    if (!image)
+        throw Error(QStringLiteral("Cannot start the AVIF encoder"));
+    image->yuvRange = AVIF_RANGE_FULL;
+    if (lossless_)
+        image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;  // RGB stored as it is
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image.get());
+    rgb.format = AVIF_RGB_FORMAT_RGBA;
+    rgb.depth = 8;
+    rgb.ignoreAlpha = HasAlpha() ? AVIF_FALSE : AVIF_TRUE;
+    rgb.pixels = rgba.data();
+    rgb.rowBytes = uint32_t(Width()) * 4;
+    if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK)
+        throw Error(QStringLiteral("Cannot convert the picture for the AVIF encoder"));
+
+    const std::unique_ptr<avifEncoder, EncoderDeleter> encoder(avifEncoderCreate());
+    if (!encoder)
+        throw Error(QStringLiteral("Cannot start the AVIF encoder"));
+    const int quantizer = lossless_ ? AVIF_QUANTIZER_LOSSLESS : AvifQuantizer(quality_);
+    encoder->minQuantizer = encoder->maxQuantizer = quantizer;
+    encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = lossless_ ? AVIF_QUANTIZER_LOSSLESS : quantizer;
+    encoder->speed = 6;
+    encoder->maxThreads = 1;
+    avifRWData output = AVIF_DATA_EMPTY;
+    const avifResult result = avifEncoderWrite(encoder.get(), image.get(), &output);
+    const QByteArray out(reinterpret_cast<const char*>(output.data), qsizetype(output.size));
+    avifRWDataFree(&output);
+    if (result != AVIF_RESULT_OK)
+        throw Error(QStringLiteral("Cannot encode the AVIF picture: %1").arg(QLatin1String(avifResultToString(result))));
+    if (stream.write(out) != out.size())
+        throw EFileError(QStringLiteral("Cannot write the AVIF picture"));
+}
+
+const FormatDescriptor& AvifFormat()
+{
+    static const FormatDescriptor format{
+        TAVIFGraphic::StaticClass(),
+        "AVIF images",
+        {{"AVIF", "", true}, {"AVIFS", "AVIF image sequences", true, true}},
+        true,
+        WriterInfo{"AVIF", "AVIF images", 15, okAvif, &CreateGraphic<TAVIFGraphic>,
+                   [](TGraphic& writer, const TPictureOption& o) {
+                       auto& avif = static_cast<TAVIFGraphic&>(writer);
+                       avif.SetQuality(o.AvifQuality);
+                       avif.SetLossless(o.AvifLossless);
+                   },
+                   PixelFormatBit(pfTrueColor)},
+    };
+    return format;
+}
+
+}  // namespace vantoric

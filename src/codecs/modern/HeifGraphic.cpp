@@ -1,0 +1,103 @@
+#include "codecs/modern/HeifGraphic.h"
+
+#include "codecs/modern/AvifGraphic.h"
+#include "codecs/modern/ModernSupport.h"
+#include "graphics/FormatDescriptor.h"
+#include "platform/Bytes.h"
+#include "platform/Errors.h"
+#include "platform/Limits.h"
+
+#include <QIODevice>
+#include <QList>
+
+#include <memory>
+
+#include <libheif/heif.h>
+
+namespace vantoric {
+
+namespace {
+
+QString FormatName() { return QStringLiteral("HEIF"); }
+
+struct ContextDeleter {
+    void operator()(heif_context* c) const { heif_context_free(c); }
+};
+struct HandleDeleter {
+    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+};
+struct ImageDeleter {
+    void operator()(heif_image* i) const { heif_image_release(i); }
+};
+struct OptionsDeleter {
+    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+};
+
+void Check(const heif_error& error)
+{
+    if (error.code != heif_error_Ok)
+        RaiseFormatError(FormatName());
+}
+
+}  // namespace
+
+bool AcceptsHeifContent(QIODevice& stream)
+{
+    const QList<QByteArray> brands = IsoBrands(stream);
+    for (const char* brand : {"heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1"})
+        if (brands.contains(brand))
+            return true;
+    return false;
+}
+
+const TGraphicClass& THEIFGraphic::StaticClass()
+{
+    static const TGraphicClass cls{QStringLiteral("THEIFGraphic"), [] { return std::unique_ptr<TGraphic>(new THEIFGraphic); },
+                                   AcceptsHeifContent};
+    return cls;
+}
+
+void THEIFGraphic::LoadFromStream(QIODevice& stream)
+{
+    const QByteArray bytes = ReadRemaining(stream, FormatName());
+    const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+    if (!context)
+        RaiseFormatError(FormatName());
+    Check(heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr));
+    heif_image_handle* primary = nullptr;
+    Check(heif_context_get_primary_image_handle(context.get(), &primary));
+    const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
+    // The size after the transformations, from the headers: checked before anything is decoded.
+    const int width = heif_image_handle_get_width(handle.get());
+    const int height = heif_image_handle_get_height(handle.get());
+    CheckPixelLimit(width, height, FormatName());
+    Progress(ProgressStage::Starting, 0);
+
+    const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    options->ignore_transformations = 0;  // turned and mirrored as the file says
+    heif_image* decoded = nullptr;
+    Check(heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get()));
+    const std::unique_ptr<heif_image, ImageDeleter> image(decoded);
+    const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
+    int stride = 0;
+    const uint8_t* rgba = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    if (!rgba || w <= 0 || h <= 0 || stride < w * 4)
+        RaiseFormatError(FormatName());
+    CheckPixelLimit(w, h, FormatName());
+    ShowFrame(*this, FrameFromRgba(rgba, w, h, size_t(stride)));
+    Progress(ProgressStage::Ending, 100);
+    Changed();
+}
+
+const FormatDescriptor& HeifFormat()
+{
+    static const FormatDescriptor format{
+        THEIFGraphic::StaticClass(),
+        "HEIF images",
+        {{"HEIC", "HEIC images", true}, {"HEIF", "", true}, {"HIF", "", true, true}},
+    };
+    return format;
+}
+
+}  // namespace vantoric

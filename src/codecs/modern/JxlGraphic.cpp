@@ -1,0 +1,94 @@
+#include "codecs/modern/JxlGraphic.h"
+
+#include "codecs/modern/ModernSupport.h"
+#include "graphics/FormatDescriptor.h"
+#include "platform/Bytes.h"
+#include "platform/Errors.h"
+#include "platform/Limits.h"
+
+#include <QIODevice>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <jxl/decode.h>
+
+namespace vantoric {
+
+namespace {
+
+QString FormatName() { return QStringLiteral("JXL"); }
+
+struct DecoderDeleter {
+    void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
+};
+
+}  // namespace
+
+bool AcceptsJxlContent(QIODevice& stream)
+{
+    const QByteArray head = stream.peek(12);
+    return head.startsWith("\xFF\x0A") || head == QByteArray("\0\0\0\x0CJXL \r\n\x87\n", 12);
+}
+
+const TGraphicClass& TJXLGraphic::StaticClass()
+{
+    static const TGraphicClass cls{QStringLiteral("TJXLGraphic"), [] { return std::unique_ptr<TGraphic>(new TJXLGraphic); },
+                                   AcceptsJxlContent};
+    return cls;
+}
+
+void TJXLGraphic::LoadFromStream(QIODevice& stream)
+{
+    const QByteArray bytes = ReadRemaining(stream, FormatName());
+    const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
+    if (!decoder ||
+        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+        JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())) !=
+            JXL_DEC_SUCCESS)
+        RaiseFormatError(FormatName());
+    JxlDecoderCloseInput(decoder.get());
+
+    const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    for (;;) {
+        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder.get());
+        if (status == JXL_DEC_BASIC_INFO) {
+            JxlBasicInfo info;
+            if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
+                RaiseFormatError(FormatName());
+            width = int(info.xsize);
+            height = int(info.ysize);
+            if (info.orientation >= JXL_ORIENT_TRANSPOSE)  // the decoder turns the picture upright
+                std::swap(width, height);
+            CheckPixelLimit(info.xsize, info.ysize, FormatName());
+            Progress(ProgressStage::Starting, 0);
+        } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+            size_t size = 0;
+            if (width <= 0 || JxlDecoderImageOutBufferSize(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
+                size != size_t(width) * size_t(height) * 4)
+                RaiseFormatError(FormatName());
+            rgba.assign(size, 0);
+            if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, rgba.data(), rgba.size()) != JXL_DEC_SUCCESS)
+                RaiseFormatError(FormatName());
+        } else if (status == JXL_DEC_FULL_IMAGE) {
+            break;  // the first frame is the picture
+        } else {
+            // JXL_DEC_SUCCESS before a frame, an error, or input that ends early.
+            RaiseFormatError(FormatName());
+        }
+    }
+    ShowFrame(*this, FrameFromRgba(rgba.data(), width, height, size_t(width) * 4));
+    Progress(ProgressStage::Ending, 100);
+    Changed();
+}
+
+const FormatDescriptor& JxlFormat()
+{
+    static const FormatDescriptor format{TJXLGraphic::StaticClass(), "JPEG XL images", {{"JXL", "", true}}};
+    return format;
+}
+
+}  // namespace vantoric

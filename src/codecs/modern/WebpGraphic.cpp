@@ -1,0 +1,143 @@
+#include "codecs/modern/WebpGraphic.h"
+
+#include "codecs/modern/ModernSupport.h"
+#include "graphics/FormatDescriptor.h"
+#include "platform/Bytes.h"
+#include "platform/Errors.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <memory>
+
+#include <webp/demux.h>
+#include <webp/encode.h>
+
+namespace vantoric {
+
+namespace {
+
+QString FormatName() { return QStringLiteral("WEBP"); }
+
+struct DemuxDeleter {
+    void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
+};
+struct AnimDecoderDeleter {
+    void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
+};
+
+}  // namespace
+
+bool AcceptsWebpContent(QIODevice& stream)
+{
+    const QByteArray head = stream.peek(12);
+    return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WEBP";
+}
+
+const TGraphicClass& TWebPGraphic::StaticClass()
+{
+    static const TGraphicClass cls{QStringLiteral("TWebPGraphic"), [] { return std::unique_ptr<TGraphic>(new TWebPGraphic); },
+                                   AcceptsWebpContent};
+    return cls;
+}
+
+void TWebPGraphic::SetQuality(int quality)
+{
+    quality_ = std::clamp(quality, 0, 100);
+}
+
+void TWebPGraphic::LoadFromStream(QIODevice& stream)
+{
+    const QByteArray bytes = ReadRemaining(stream, FormatName());
+    const WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    {
+        // The canvas and the frame count from the headers alone, before anything is decoded.
+        const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
+        if (!demux)
+            RaiseFormatError(FormatName());
+        CheckSequenceLimit(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH), WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT),
+                           WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT), FormatName());
+    }
+    WebPAnimDecoderOptions options;
+    if (!WebPAnimDecoderOptionsInit(&options))
+        RaiseFormatError(FormatName());
+    options.color_mode = MODE_RGBA;
+    options.use_threads = 0;
+    const std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(WebPAnimDecoderNew(&data, &options));
+    if (!decoder)
+        RaiseFormatError(FormatName());
+    WebPAnimInfo info;
+    if (!WebPAnimDecoderGetInfo(decoder.get(), &info) || info.frame_count == 0)
+        RaiseFormatError(FormatName());
+    Progress(ProgressStage::Starting, 0);
+    std::vector<TSequenceFrame> frames;
+    int previous = 0;
+    while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
+        uint8_t* rgba = nullptr;
+        int timestamp = 0;
+        if (!WebPAnimDecoderGetNext(decoder.get(), &rgba, &timestamp))
+            RaiseFormatError(FormatName());
+        TSequenceFrame frame = FrameFromRgba(rgba, int(info.canvas_width), int(info.canvas_height), size_t(info.canvas_width) * 4);
+        // The decoder gives each frame's end time; its duration is the difference.
+        frame.delayMs = std::max(0, timestamp - previous);
+        previous = timestamp;
+        frames.push_back(std::move(frame));
+        Progress(ProgressStage::Running, int(frames.size() * 100 / info.frame_count));
+    }
+    if (frames.empty())
+        RaiseFormatError(FormatName());
+    SetFrames(std::move(frames));
+    Progress(ProgressStage::Ending, 100);
+}
+
+void TWebPGraphic::SaveToStream(QIODevice& stream) const
+{
+    if (Empty())
+        throw EInvalidGraphicOperation(QStringLiteral("Cannot save an empty picture"));
+    const std::vector<uint8_t> rgba = RgbaOf(*this);
+    WebPConfig config;
+    if (!WebPConfigInit(&config))
+        throw Error(QStringLiteral("Cannot start the WebP encoder"));
+    config.quality = float(quality_);
+    config.lossless = lossless_ ? 1 : 0;
+    config.exact = lossless_ ? 1 : 0;  // lossless keeps the colour under transparent pixels too
+    WebPPicture picture;
+    if (!WebPPictureInit(&picture))
+        throw Error(QStringLiteral("Cannot start the WebP encoder"));
+    picture.use_argb = config.lossless;
+    picture.width = Width();
+    picture.height = Height();
+    WebPMemoryWriter writer;
+    WebPMemoryWriterInit(&writer);
+    picture.writer = WebPMemoryWrite;
+    picture.custom_ptr = &writer;
+    const bool ok = WebPPictureImportRGBA(&picture, rgba.data(), Width() * 4) && WebPEncode(&config, &picture);
+    const int error = picture.error_code;
+    WebPPictureFree(&picture);
+    const QByteArray out(reinterpret_cast<const char*>(writer.mem), qsizetype(writer.size));
+    WebPMemoryWriterClear(&writer);
+    if (!ok)
+        throw Error(QStringLiteral("Cannot encode the WebP picture (error %1)").arg(error));
+    if (stream.write(out) != out.size())
+        throw EFileError(QStringLiteral("Cannot write the WebP picture"));
+}
+
+const FormatDescriptor& WebpFormat()
+{
+    static const FormatDescriptor format{
+        TWebPGraphic::StaticClass(),
+        "WebP images",
+        {{"WEBP", "", true}},
+        true,
+        WriterInfo{"WEBP", "WebP images", 14, okWebp, &CreateGraphic<TWebPGraphic>,
+                   [](TGraphic& writer, const TPictureOption& o) {
+                       auto& webp = static_cast<TWebPGraphic&>(writer);
+                       webp.SetQuality(o.WebpQuality);
+                       webp.SetLossless(o.WebpLossless);
+                   },
+                   PixelFormatBit(pfTrueColor)},
+    };
+    return format;
+}
+
+}  // namespace vantoric
