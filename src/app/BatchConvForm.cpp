@@ -9,6 +9,7 @@
 #include "app/Setting.h"
 #include "graphics/PictureEx.h"
 #include "platform/Colors.h"
+#include "platform/Errors.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -549,6 +549,7 @@ void TMainForm::LoadFile(const QString& path)
     try {
         Picture.LoadFromFile(path);
     } catch (const std::exception& e) {
+        LogCurrentException(qPrintable(QStringLiteral("Cannot open file '%1'").arg(path)));
         failed = true;
         reason = LoadFailureReason(path, e);
     } catch (...) {

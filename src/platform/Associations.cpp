@@ -590,8 +590,10 @@ void TFileAssociations::DrawIcons(const QImage& programIcon, const std::function
     font.setStyleHint(QFont::Serif, QFont::NoAntialias);
     font.setBold(true);
     font.setPixelSize(12);  // 9 points at 96 dots per inch
-    // The band colours step evenly through the 24-bit range; these multiples are dark enough for white.
-    const uint32_t step = 0xFFFFFFu / uint32_t(rows.size());
+    // The band colours step evenly through the 24-bit range over the 34 older rows (so theirs stay as
+    // they were); the rows added after them go on stepping, wrapping round. These multiples are dark
+    // enough for white.
+    const uint32_t step = 0xFFFFFFu / 34u;
     const uint32_t whiteText[] = {2, 4, 6, 8, 19, 21, 23, 25, 27};
     uint32_t value = 0;
     for (size_t r = 0; r < rows.size(); ++r) {

@@ -73,11 +73,15 @@ void TGraphic::SaveToFile(const QString& fileName) const
     if (target.exists()) {
         permissions = target.permissions();
     } else {
-        // The process's umask, read once (setting it is the only way to read it).
-        static const mode_t mask = [] {
-            const mode_t m = umask(0);
-            umask(m);
-            return m;
+        // The process's umask, as the kernel reports it (setting it to read it back would race with
+        // other threads creating files).
+        static const unsigned mask = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly))
+                for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine())
+                    if (line.startsWith("Umask:"))
+                        return line.mid(6).trimmed().toUInt(nullptr, 8);
+            return 022u;
         }();
         if (mask & S_IWGRP) permissions &= ~QFile::WriteGroup;
         if (mask & S_IRGRP) permissions &= ~QFile::ReadGroup;

@@ -52,7 +52,7 @@ TEST_F(MainFormTest, FileListHoldsMatchingFilesSortedWithoutRegardToCase)
     TMainForm& form = Open(400, 300, {Path("A.bmp")});
     TFilePanel* panel = form.FilePanel();
 
-    EXPECT_EQ(panel->FilterBox()->count(), 33);
+    EXPECT_EQ(panel->FilterBox()->count(), 37);
     EXPECT_EQ(panel->FilterBox()->currentIndex(), 0);
     QStringList names;
     for (int i = 0; i < panel->Count(); ++i)
@@ -62,8 +62,10 @@ TEST_F(MainFormTest, FileListHoldsMatchingFilesSortedWithoutRegardToCase)
     EXPECT_EQ(QDir::cleanPath(QDir::currentPath()), Dir());  // reading a directory makes it current
 
     // Picking "Windows icons (*.ICO)" narrows the list.
-    panel->FilterBox()->setCurrentIndex(28);
-    emit panel->FilterBox()->activated(28);
+    const int icons = panel->FilterBox()->findText(QStringLiteral("Windows icons (*.ICO)"));
+    ASSERT_GE(icons, 0);
+    panel->FilterBox()->setCurrentIndex(icons);
+    emit panel->FilterBox()->activated(icons);
     ASSERT_EQ(panel->Count(), 1);
     EXPECT_EQ(Base(panel->FileNameAt(0)), "c.ico");
 }

@@ -63,7 +63,8 @@ TEST_F(MainFormTest, FailedLoadLogsTheReasonBehindTheFixedMessage)
     form.LoadFile(bad);
     qInstallMessageHandler(previous);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].text, QStringLiteral("Cannot open file '%1'").arg(bad));
+    EXPECT_EQ(messages_[0].text,
+              QStringLiteral("Cannot open file '%1'\nThe file is damaged or is not a PNG picture.").arg(bad));
     ASSERT_EQ(g_log.size(), 1);
     EXPECT_EQ(g_log[0], QStringLiteral("Cannot open file '%1': Cannot load image. Invalid or unexpected PNG image format.")
                             .arg(bad));

@@ -54,8 +54,9 @@ TEST_F(FormatTable, RegistersTheProgramsRowsInOrder)
     EXPECT_EQ(classes.front().count, 3);  // BMP, RLE, DIB
     EXPECT_EQ(classes[23].cls->name, "THPGL2Graphic");
     EXPECT_EQ(classes[23].count, 5);
-    EXPECT_EQ(classes.back().cls->name, "TPSPGraphic");
-    EXPECT_EQ(classes.back().description, "Paintshop Pro images");
+    EXPECT_EQ(classes[31].cls->name, "TPSPGraphic");
+    EXPECT_EQ(classes[31].description, "Paintshop Pro images");
+    EXPECT_EQ(classes.back().cls->name, "TJXLGraphic");
 }
 
 TEST_F(FormatTable, PictureRegistryDescriptionsAndCaseInsensitiveLookup)

@@ -268,7 +268,7 @@ TEST(Associations, FormatIconsAreDrawnIntoTheIconTheme)
     EXPECT_EQ(QImage(ownFile).pixel(5, 5), qRgb(0, 150, 0));
     EXPECT_FALSE(QFileInfo::exists(associations.IconFile(Row("CIF"), 32)));
 
-    const uint32_t step = 0xFFFFFF / 38;
+    const uint32_t step = 0xFFFFFF / 34;  // the older rows keep their colours
     const struct {
         const char* format;
         uint32_t value;  // 0xBBGGRR
