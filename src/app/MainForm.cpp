@@ -620,7 +620,7 @@ void TMainForm::ShowLoadStatus(const QString& path, bool loaded, int64_t elapsed
         statusBar_->SetPanelText(1, QString());
     }
     // A damaged file shows what could be read of it; the panel of its size says so.
-    if (loaded && Picture.Graphic()->Damaged())
+    if (loaded && Picture.Graphic() && Picture.Graphic()->Damaged())
         statusBar_->SetPanelText(6, QStringLiteral("%1x%2, damaged file").arg(ViewWidth).arg(ViewHeight));
     for (int panel = 2; panel < TStatusBar::kPanelCount; ++panel)
         statusBar_->FitPanelToText(panel);
