@@ -1,6 +1,8 @@
 #include "app/PreviewPane.h"
 
+#include "graphics/LoadHint.h"
 #include "graphics/PictureEx.h"
+#include "graphics/PictureHeader.h"
 #include "graphics/Services.h"
 #include "platform/Errors.h"
 
@@ -89,9 +91,17 @@ PreviewEntry MakePreview(const QString& path)
     TQuietServices quiet(ViewerServices());
     const TInstallServices installed(quiet);
     try {
-        TPictureEx picture;
-        picture.LoadFromFile(path);
-        const TGraphic* graphic = picture.Graphic();
+        // The size shown comes from the header where the format has one; the picture is then loaded
+        // only as large as the pane needs (a JPEG decodes at a fraction of its size), so a large photo
+        // does not stall the dialog. Other formats are loaded whole once, by the header read itself.
+        std::unique_ptr<TPictureEx> picture;
+        const TPictureHeader header = ReadPictureHeader(path, &picture);
+        if (!picture) {
+            const TScopedLoadSizeHint hint(QSize(kPreviewSize, kPreviewSize));
+            picture = std::make_unique<TPictureEx>();
+            picture->LoadFromFile(path);
+        }
+        const TGraphic* graphic = picture->Graphic();
         if (!graphic || graphic->Width() <= 0 || graphic->Height() <= 0)
             return entry;
         // A large picture is drawn at four times the pane at most, never at its own size, and then reduced
@@ -110,7 +120,7 @@ PreviewEntry MakePreview(const QString& path)
             ? work.scaled(pane, Qt::KeepAspectRatio, Qt::SmoothTransformation)
             : work;
         entry.picture = shown;
-        entry.info = QStringLiteral("%1 x %2").arg(graphic->Width()).arg(graphic->Height());
+        entry.info = QStringLiteral("%1 x %2").arg(header.width).arg(header.height);
     } catch (const std::exception&) {
         entry.encrypted = quiet.passwordWanted;
         if (!entry.encrypted)

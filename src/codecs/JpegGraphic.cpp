@@ -215,6 +215,20 @@ unsigned ScaleForHint(JDIMENSION width, JDIMENSION height, QSize hint)
     return denom;
 }
 
+// The raster of the decoder's output size and the pointers to its rows: the decoder writes straight
+// into the raster.
+Raster OutputRaster(const Decoder& d, bool grey, std::vector<JSAMPROW>& rows)
+{
+    const int height = int(d.cinfo.output_height);
+    Raster raster(int(d.cinfo.output_width), height, grey ? 8 : 24);
+    if (grey)
+        raster.Palette() = GreyPalette(256);
+    rows.resize(size_t(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = raster.ScanLine(y);
+    return raster;
+}
+
 // Reads exactly count rows into rows[0..count).
 bool ReadRows(Decoder* d, JSAMPARRAY rows, JDIMENSION count)
 {
@@ -338,14 +352,8 @@ void TJpegGraphic::LoadFromStream(QIODevice& stream)
         d.cinfo.output_components != (grey ? 1 : 3))
         RaiseFormatError(FormatName());
 
-    Raster raster(width, height, grey ? 8 : 24);
-    if (grey)
-        raster.Palette() = GreyPalette(256);
-
-    // The decoder writes straight into the raster's rows.
-    std::vector<JSAMPROW> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = raster.ScanLine(y);
+    std::vector<JSAMPROW> rows;
+    Raster raster = OutputRaster(d, grey, rows);
 
     Progress(ProgressStage::Starting, 0);
     const int band = BandHeight(height);
@@ -476,12 +484,8 @@ Raster ReadJpegReduced(const QByteArray& data, int denominator)
     const int height = int(d.cinfo.output_height);
     if (d.cinfo.output_components != (grey ? 1 : 3) || width <= 0 || height <= 0)
         RaiseFormatError(FormatName());
-    Raster raster(width, height, grey ? 8 : 24);
-    if (grey)
-        raster.Palette() = GreyPalette(256);
-    std::vector<JSAMPROW> rows(static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        rows[size_t(y)] = raster.ScanLine(y);
+    std::vector<JSAMPROW> rows;
+    Raster raster = OutputRaster(d, grey, rows);
     if (!ReadRows(&d, rows.data(), JDIMENSION(height)))
         RaiseFormatError(FormatName());
     // Turned and coloured as the whole picture will be, so the quick look matches what replaces it.

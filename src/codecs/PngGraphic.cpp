@@ -150,6 +150,26 @@ TPhotoMetadata PhotoMetadataOf(const Reader& r)
     return photo;
 }
 
+// Whether the picture has transparency: an alpha channel, or a tRNS chunk (for a palette, only one
+// that makes some entry less than opaque).
+bool HasTransparency(const Reader& r, int colorType)
+{
+    if ((colorType & PNG_COLOR_MASK_ALPHA) != 0)
+        return true;
+    if (!png_get_valid(r.png, r.info, PNG_INFO_tRNS))
+        return false;
+    png_bytep trans = nullptr;
+    int transCount = 0;
+    png_color_16p transColor = nullptr;
+    png_get_tRNS(r.png, r.info, &trans, &transCount, &transColor);
+    if (colorType != PNG_COLOR_TYPE_PALETTE)
+        return true;
+    for (int i = 0; i < transCount && trans; ++i)
+        if (trans[i] != 255)
+            return true;
+    return false;
+}
+
 bool ReadInfo(Reader* r)
 {
     if (setjmp(png_jmpbuf(r->png)))
@@ -393,21 +413,7 @@ void TPngGraphic::LoadFromStream(QIODevice& stream)
     CheckPixelLimit(w32, h32, FormatName());
     const int width = int(w32), height = int(h32);
 
-    // Transparency: an alpha channel, or a tRNS chunk (for a palette, only one that makes some entry
-    // less than opaque).
-    bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
-    if (!alpha && png_get_valid(r.png, r.info, PNG_INFO_tRNS)) {
-        png_bytep trans = nullptr;
-        int transCount = 0;
-        png_color_16p transColor = nullptr;
-        png_get_tRNS(r.png, r.info, &trans, &transCount, &transColor);
-        if (colorType == PNG_COLOR_TYPE_PALETTE) {
-            for (int i = 0; i < transCount && trans; ++i)
-                alpha = alpha || trans[i] != 255;
-        } else {
-            alpha = true;
-        }
-    }
+    const bool alpha = HasTransparency(r, colorType);
 
     ReadPlan plan;
     std::vector<QRgb> palette;
@@ -700,19 +706,7 @@ void ReadPngHeader(QIODevice& stream, int, TPictureHeader& header)
     png_get_IHDR(r.png, r.info, &w32, &h32, &bitDepth, &colorType, nullptr, nullptr, nullptr);
     CheckPixelLimit(w32, h32, FormatName());
     // The pixel format LoadFromStream gives: transparency makes true colour with an alpha channel.
-    bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
-    if (!alpha && png_get_valid(r.png, r.info, PNG_INFO_tRNS)) {
-        png_bytep trans = nullptr;
-        int transCount = 0;
-        png_color_16p transColor = nullptr;
-        png_get_tRNS(r.png, r.info, &trans, &transCount, &transColor);
-        if (colorType == PNG_COLOR_TYPE_PALETTE) {
-            for (int i = 0; i < transCount && trans; ++i)
-                alpha = alpha || trans[i] != 255;
-        } else {
-            alpha = true;
-        }
-    }
+    const bool alpha = HasTransparency(r, colorType);
     if (alpha || colorType == PNG_COLOR_TYPE_RGB)
         header.pixelFormat = pfTrueColor;
     else if (colorType == PNG_COLOR_TYPE_PALETTE)
