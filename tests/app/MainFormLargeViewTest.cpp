@@ -45,6 +45,22 @@ QByteArray BlocksJpeg(int width, int height)
     return bytes;
 }
 
+// The JPEG with an EXIF block whose orientation tag says the stored picture must turn (6: a quarter
+// turn clockwise), inserted right after the start marker.
+QByteArray WithOrientation(const QByteArray& jpeg, char orientation)
+{
+    const char exif[] = "\xFF\xE1\x00\x22"
+                        "Exif\0\0"
+                        "II\x2A\x00\x08\x00\x00\x00"           // little-endian TIFF header, directory at 8
+                        "\x01\x00"                                // one entry:
+                        "\x12\x01\x03\x00\x01\x00\x00\x00"  // orientation, SHORT, 1 value
+                        "\x00\x00\x00\x00"                      // (the value, set below)
+                        "\x00\x00\x00\x00";                     // no next directory
+    QByteArray segment(exif, int(sizeof exif) - 1);
+    segment[4 + 6 + 8 + 2 + 8] = orientation;
+    return jpeg.left(2) + segment + jpeg.mid(2);
+}
+
 int MaxChannelDifference(const QImage& a, const QImage& b)
 {
     int worst = 0;
@@ -160,6 +176,26 @@ TEST_F(MainFormTest, ALargeJpegShowsReducedFirstAndWholeWhenLoaded)
     QApplication::processEvents();
     EXPECT_EQ(form.Picture.Width(), 30);
     EXPECT_EQ(form.FileName, other);
+}
+
+TEST_F(MainFormTest, ATurnedJpegLooksUprightFromTheQuickLookOn)
+{
+    const QString path = WriteRaw("turned.jpg", WithOrientation(BlocksJpeg(800, 600), 6));
+    TMainForm& form = Open(150, 200);
+    form.ViewAutoFitAction->trigger();
+    form.ReducedOpenPixels = 1000;
+    form.LoadFile(path);
+    ASSERT_TRUE(form.FullPictureLoading());
+    // Upright at once: 600 x 800 fitted at 25 %, a portrait view like the whole picture's.
+    EXPECT_EQ(form.ViewBitmap.size(), QSize(150, 200));
+    EXPECT_EQ(Panel(6), "150x200");
+    const QImage quick = form.ViewBitmap;
+    form.WaitForFullPicture();
+    ASSERT_NE(form.Picture.Graphic(), nullptr);
+    EXPECT_EQ(form.Picture.Width(), 600);
+    EXPECT_EQ(form.Picture.Height(), 800);
+    ASSERT_EQ(form.ViewBitmap.size(), quick.size());
+    EXPECT_LE(MaxChannelDifference(quick, form.ViewBitmap), 40);
 }
 
 TEST_F(MainFormTest, APictureNamedOnTheCommandLineFollowsTheWindow)
