@@ -5,6 +5,10 @@
 #include "codecs/PngGraphic.h"
 #include "codecs/PsdGraphic.h"
 #include "codecs/TiffGraphic.h"
+#include "codecs/modern/AvifGraphic.h"
+#include "codecs/modern/HeifGraphic.h"
+#include "codecs/modern/JxlGraphic.h"
+#include "codecs/modern/WebpGraphic.h"
 #include "graphics/Services.h"
 #include "photo/Orientation.h"
 
@@ -91,6 +95,10 @@ TEST(PhotoColour, EmbeddedProfilesConvertToSrgbAsLcmsConvertersDo)
         {"icc-wide.jpg", "icc-wide-jpg-srgb.png", &Read<TJpegGraphic>},
         {"icc-romm.jpg", "icc-romm-jpg-srgb.png", &Read<TJpegGraphic>},
         {"icc-wide.psd", "icc-wide-srgb.png", &Read<TPSDGraphic>},
+        {"icc-wide.webp", "icc-wide-srgb.png", &Read<TWebPGraphic>},
+        {"icc-wide.avif", "icc-wide-srgb.png", &Read<TAVIFGraphic>},
+        {"icc-wide.jxl", "icc-wide-srgb.png", &Read<TJXLGraphic>},
+        {"icc-wide.heic", "icc-wide-heic-srgb.png", &Read<THEIFGraphic>},
     };
     for (const Case& c : cases) {
         const QImage expected = Expected(QString::fromLatin1(c.expected));

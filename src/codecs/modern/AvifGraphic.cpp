@@ -109,7 +109,10 @@ void TAVIFGraphic::LoadFromStream(QIODevice& stream)
         frames.push_back(std::move(frame));
         Progress(ProgressStage::Running, (n + 1) * 100 / decoder->imageCount);
     }
+    const QByteArray icc(reinterpret_cast<const char*>(decoder->image->icc.data), qsizetype(decoder->image->icc.size));
+    ConvertFramesToSrgb(frames, icc);
     SetFrames(std::move(frames));
+    SetPhotoMetadata({{}, icc, 0});
     Progress(ProgressStage::Ending, 100);
 }
 

@@ -85,7 +85,19 @@ void THEIFGraphic::LoadFromStream(QIODevice& stream)
     if (!rgba || w <= 0 || h <= 0 || stride < w * 4)
         RaiseFormatError(FormatName());
     CheckPixelLimit(w, h, FormatName());
-    ShowFrame(*this, FrameFromRgba(rgba, w, h, size_t(stride)));
+    std::vector<TSequenceFrame> frames;
+    frames.push_back(FrameFromRgba(rgba, w, h, size_t(stride)));
+    // An embedded ICC profile ("prof" or "rICC"; an "nclx" description has none to read).
+    QByteArray icc;
+    if (heif_image_handle_get_color_profile_type(handle.get()) == heif_color_profile_type_prof ||
+        heif_image_handle_get_color_profile_type(handle.get()) == heif_color_profile_type_rICC) {
+        icc.resize(qsizetype(heif_image_handle_get_raw_color_profile_size(handle.get())));
+        if (icc.isEmpty() || heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code != heif_error_Ok)
+            icc.clear();
+    }
+    ConvertFramesToSrgb(frames, icc);
+    ShowFrame(*this, frames.front());
+    SetPhotoMetadata({{}, icc, 0});
     Progress(ProgressStage::Ending, 100);
     Changed();
 }

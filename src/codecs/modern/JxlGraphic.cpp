@@ -24,6 +24,24 @@ struct DecoderDeleter {
     void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
 };
 
+// The ICC profile of the pixels the decoder gives, for a file that embeds an ICC profile; empty for one
+// that describes its colours by name (sRGB, or a gamma as a PNG's gAMA gives it), whose pixels are left
+// as they are, as a PNG's gAMA and cHRM are.
+QByteArray DataProfile(const JxlDecoder* decoder)
+{
+    JxlColorEncoding encoding;
+    if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &encoding) == JXL_DEC_SUCCESS)
+        return {};
+    size_t size = 0;
+    if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS || size == 0)
+        return {};
+    QByteArray icc(qsizetype(size), Qt::Uninitialized);
+    if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+                                       reinterpret_cast<uint8_t*>(icc.data()), size) != JXL_DEC_SUCCESS)
+        return {};
+    return icc;
+}
+
 }  // namespace
 
 bool AcceptsJxlContent(QIODevice& stream)
@@ -44,7 +62,7 @@ void TJXLGraphic::LoadFromStream(QIODevice& stream)
     const QByteArray bytes = ReadRemaining(stream, FormatName());
     const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
     if (!decoder ||
-        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
         JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())) !=
             JXL_DEC_SUCCESS)
         RaiseFormatError(FormatName());
@@ -53,6 +71,7 @@ void TJXLGraphic::LoadFromStream(QIODevice& stream)
     const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
+    QByteArray icc;
     for (;;) {
         const JxlDecoderStatus status = JxlDecoderProcessInput(decoder.get());
         if (status == JXL_DEC_BASIC_INFO) {
@@ -65,6 +84,8 @@ void TJXLGraphic::LoadFromStream(QIODevice& stream)
                 std::swap(width, height);
             CheckPixelLimit(info.xsize, info.ysize, FormatName());
             Progress(ProgressStage::Starting, 0);
+        } else if (status == JXL_DEC_COLOR_ENCODING) {
+            icc = DataProfile(decoder.get());
         } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
             size_t size = 0;
             if (width <= 0 || JxlDecoderImageOutBufferSize(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
@@ -80,7 +101,11 @@ void TJXLGraphic::LoadFromStream(QIODevice& stream)
             RaiseFormatError(FormatName());
         }
     }
-    ShowFrame(*this, FrameFromRgba(rgba.data(), width, height, size_t(width) * 4));
+    std::vector<TSequenceFrame> frames;
+    frames.push_back(FrameFromRgba(rgba.data(), width, height, size_t(width) * 4));
+    ConvertFramesToSrgb(frames, icc);
+    ShowFrame(*this, frames.front());
+    SetPhotoMetadata({{}, icc, 0});
     Progress(ProgressStage::Ending, 100);
     Changed();
 }

@@ -1,8 +1,18 @@
 #include "codecs/modern/ModernSupport.h"
 
+#include "graphics/Services.h"
+#include "photo/ColorProfile.h"
 #include "platform/Errors.h"
 
 namespace vantoric {
+
+void ConvertFramesToSrgb(std::vector<TSequenceFrame>& frames, const QByteArray& icc)
+{
+    if (icc.isEmpty() || !ViewerServices().GetColorManage())
+        return;
+    for (TSequenceFrame& frame : frames)
+        ConvertToSrgb(frame.raster, icc);
+}
 
 TSequenceFrame FrameFromRgba(const uint8_t* rgba, int width, int height, size_t stride)
 {

@@ -5,6 +5,8 @@
 
 #include "codecs/modern/FrameSequence.h"
 
+#include <QByteArray>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -14,6 +16,11 @@ namespace vantoric {
 // A 24-bit frame from 8-bit RGBA rows (stride bytes apart); the alpha channel is kept only where
 // some pixel is not opaque.
 TSequenceFrame FrameFromRgba(const uint8_t* rgba, int width, int height, size_t stride);
+
+// Converts the frames' colours from the file's embedded ICC profile to sRGB, as the viewer's settings
+// allow (ViewerServices().GetColorManage()); nothing without a profile. A profile that cannot be
+// applied leaves the colours as they are.
+void ConvertFramesToSrgb(std::vector<TSequenceFrame>& frames, const QByteArray& icc);
 
 // Puts a decoded frame into a library raster (true colour, with its alpha channel).
 void ShowFrame(TDibGraphic& graphic, const TSequenceFrame& frame);

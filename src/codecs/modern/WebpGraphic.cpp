@@ -50,6 +50,7 @@ void TWebPGraphic::LoadFromStream(QIODevice& stream)
 {
     const QByteArray bytes = ReadRemaining(stream, FormatName());
     const WebPData data{reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())};
+    QByteArray icc;
     {
         // The canvas and the frame count from the headers alone, before anything is decoded.
         const std::unique_ptr<WebPDemuxer, DemuxDeleter> demux(WebPDemux(&data));
@@ -57,6 +58,11 @@ void TWebPGraphic::LoadFromStream(QIODevice& stream)
             RaiseFormatError(FormatName());
         CheckSequenceLimit(WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_WIDTH), WebPDemuxGetI(demux.get(), WEBP_FF_CANVAS_HEIGHT),
                            WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT), FormatName());
+        WebPChunkIterator chunk;
+        if ((WebPDemuxGetI(demux.get(), WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG) && WebPDemuxGetChunk(demux.get(), "ICCP", 1, &chunk)) {
+            icc = QByteArray(reinterpret_cast<const char*>(chunk.chunk.bytes), qsizetype(chunk.chunk.size));
+            WebPDemuxReleaseChunkIterator(&chunk);
+        }
     }
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options))
@@ -86,7 +92,9 @@ void TWebPGraphic::LoadFromStream(QIODevice& stream)
     }
     if (frames.empty())
         RaiseFormatError(FormatName());
+    ConvertFramesToSrgb(frames, icc);
     SetFrames(std::move(frames));
+    SetPhotoMetadata({{}, icc, 0});
     Progress(ProgressStage::Ending, 100);
 }
 
