@@ -738,3 +738,18 @@ TEST_F(OptionFormTest, Screenshots)
 }
 
 }  // namespace
+
+// With VANTORIC_SHOTS set, writes /tmp/optionform-webp.png and /tmp/optionform-avif.png, to look at.
+TEST_F(OptionFormTest, WebFormatTabsScreenshots)
+{
+    if (qEnvironmentVariableIsEmpty("VANTORIC_SHOTS"))
+        GTEST_SKIP() << "set VANTORIC_SHOTS to write the screenshots";
+    for (const auto& [kind, name] : {std::pair{okWebp, "webp"}, std::pair{okAvif, "avif"}}) {
+        TPictureOption o = DefaultPictureOption;
+        o.Kind = uint8_t(kind);
+        TOptionForm form(nullptr, o);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(form.grab().save(QStringLiteral("/tmp/optionform-%1.png").arg(QLatin1String(name))));
+    }
+}
