@@ -150,16 +150,21 @@ void EnsureDesktopKey()
 bool SetRootWindowWallpaper(const QString& path, WallpaperStyle style)
 {
     QImage picture;
-    if (!path.isEmpty() && !picture.load(path))
+    if (!path.isEmpty() && !picture.load(path)) {
+        qWarning("wallpaper: cannot read %s", qUtf8Printable(path));
         return false;
+    }
     Display* display = XOpenDisplay(nullptr);
-    if (!display)
+    if (!display) {
+        qWarning("wallpaper: cannot open the X display \"%s\"", qgetenv("DISPLAY").constData());
         return false;
+    }
     const int screen = DefaultScreen(display);
     const Window root = RootWindow(display, screen);
     const int depth = DefaultDepth(display, screen);
     Visual* visual = DefaultVisual(display, screen);
     if (depth != 24 && depth != 32) {
+        qWarning("wallpaper: the root window's depth of %d bits is not supported", depth);
         XCloseDisplay(display);
         return false;
     }

@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <X11/Xlib.h>
 
 namespace vantoric::test {
 namespace {
@@ -30,13 +33,25 @@ public:
         if (!ok)
             return;
         name_ = QStringLiteral(":%1").arg(n);
-        ok_ = true;
+        // On a busy machine the number can come before the server takes connections: wait for one.
+        for (int i = 0; i < 100 && !ok_; ++i) {
+            if (Display* d = XOpenDisplay(name_.toUtf8().constData())) {
+                XCloseDisplay(d);
+                ok_ = true;
+            } else {
+                QThread::msleep(50);
+            }
+        }
         qputenv("DISPLAY", name_.toUtf8());
     }
     ~XvfbDisplay()
     {
-        server_.kill();
-        server_.waitForFinished();
+        // A terminated server removes its lock file and socket; a killed one leaves them behind.
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) {
+            server_.kill();
+            server_.waitForFinished();
+        }
     }
     bool Ok() const { return ok_; }
     QImage Root() const
