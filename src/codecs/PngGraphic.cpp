@@ -108,6 +108,9 @@ void ReadData(png_structp png, png_bytep out, size_t length)
         png_error(png, "the file ends early");
 }
 
+// The largest ancillary chunk read (text, profile, EXIF...); picture data is not held whole.
+constexpr png_alloc_size_t kMaxChunkBytes = 16 * 1024 * 1024;
+
 struct Reader {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -180,6 +183,12 @@ bool ReadInfo(Reader* r)
     png_set_compression_buffer_size(r->png, 1024);
     // The program's own pixel limit decides; libpng's default of a million per side would not.
     png_set_user_limits(r->png, 0x7fffffff, 0x7fffffff);
+    // libpng allocates and clears a text or palette-suggestion chunk whole, at the length its header
+    // claims, before reading it: a few bytes claiming 2 GB cost 2 GB and seconds. None of them is used
+    // here, so they are skipped unread; other chunks kept whole are capped.
+    static const png_byte kUnused[] = "tEXt\0zTXt\0iTXt\0sPLT";
+    png_set_keep_unknown_chunks(r->png, PNG_HANDLE_CHUNK_NEVER, kUnused, 4);
+    png_set_chunk_malloc_max(r->png, kMaxChunkBytes);
     png_read_info(r->png, r->info);
     return true;
 }

@@ -10,6 +10,8 @@
 
 #include <QtEndian>
 
+#include <sys/resource.h>
+
 using namespace vantoric;
 using namespace vantoric::test;
 
@@ -214,6 +216,25 @@ TEST_F(PngTest, BadDataGivesTheFormatMessage)
     EXPECT_FALSE(LoadGraphic<TPngGraphic>(good)->Damaged());
     // Reading stops after the last row: a file that lost only its end chunk still loads.
     EXPECT_EQ(LoadGraphicError<TPngGraphic>(good.left(iend - 4)), "");
+}
+
+TEST_F(PngTest, AChunkClaimingGigabytesCostsNoMemory)
+{
+    // A text chunk after the pixels whose length says 2 GB, in a file of a few hundred bytes: libpng
+    // would allocate and clear the whole claimed length before finding the file's end.
+    const QByteArray good = ReadFile(MakeWithPnmtopng("good", ColourfulPpm(), {}));
+    QByteArray bomb = good.left(good.indexOf("IEND") - 4);
+    bomb += QByteArray::fromHex("7a000025") + "tEXtdate:2026-12-15";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::unique_ptr<TPngGraphic> g;
+    ASSERT_NO_THROW(g = LoadGraphic<TPngGraphic>(bomb));
+    EXPECT_FALSE(g->Damaged());
+    EXPECT_EQ(g->Width(), LoadGraphic<TPngGraphic>(good)->Width());
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024)
+        << "peak grew by " << after.ru_maxrss - before.ru_maxrss << " KB";
 }
 
 TEST_F(PngTest, ReportsProgressWhileDecoding)
