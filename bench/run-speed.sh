@@ -81,7 +81,9 @@ row("PNG encode zlib 5", f"{cli} convert photo.ppm out-v.png --png-compression 1
 row("info (24 MP JPEG)", f"{cli} info photo.jpg", [("identify", "identify photo.jpg")])
 n = len(os.listdir("album-in"))
 row(f"{n} thumbnails 128x96", f"{cli} album --out album-v album-in/*.jpg",
-    [("vipsthumbnail", "vipsthumbnail -s 128x96 -o thumbs-x/%s.jpg album-in/*.jpg"),
+    # vipsthumbnail takes a relative -o as relative to each input's folder, where thumbs-x does not
+    # exist: it would fail to write and, decoding lazily, skip the work.
+    [("vipsthumbnail", f"vipsthumbnail -s 128x96 -o {os.getcwd()}/thumbs-x/%s.jpg album-in/*.jpg"),
      # convert would hold every picture at once; mogrify runs its -thumbnail one file at a time.
      ("mogrify", "mogrify -path thumbs-i -thumbnail 128x96 album-in/*.jpg")])
 PY

@@ -12,12 +12,73 @@
 #include <QSize>
 #include <QUrl>
 
+#include <QSet>
+#include <QThread>
+
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
 #include <optional>
 
 namespace vantoric {
 
 namespace {
+
+// A picture loaded only as large as its thumbnail needs (a JPEG may decode at a reduced scale).
+std::unique_ptr<TPictureEx> LoadForThumbnail(const QString& source, QSize box)
+{
+    auto picture = std::make_unique<TPictureEx>();
+    const TScopedLoadSizeHint hint(box);
+    picture->LoadFromFile(source);
+    return picture;
+}
+
+// Loads the run's pictures ahead on the other cores while the earlier thumbnails are written: the
+// load is the costly part of a thumbnail. Only where that changes nothing but the time: the run
+// moves, copies and deletes no source, no source is one of the thumbnails it writes, and no source
+// is a container that may ask for its password (only the calling thread may ask).
+class TLoadAhead {
+public:
+    TLoadAhead(const QStringList& paths, const TAlbumSettings& s) : paths_(paths), box_(s.Width, s.Height)
+    {
+        QSet<QString> thumbs;
+        for (const QString& path : paths)
+            thumbs.insert(TAlbumRun::ThumbnailPath(s, path));
+        bool safe = paths.size() > 1 && !s.CopySource && !s.DeleteSource;
+        for (const QString& path : paths)
+            safe = safe && !thumbs.contains(path) && !path.endsWith(QLatin1String(".cif"), Qt::CaseInsensitive);
+        depth_ = safe ? std::max(0, QThread::idealThreadCount()) : 0;
+    }
+
+    // The picture of paths[i], asked for in order; what the load raised is raised here.
+    std::unique_ptr<TPictureEx> Take(int i)
+    {
+        if (depth_ < 2)
+            return LoadForThumbnail(paths_[i], box_);
+        while (next_ < int(paths_.size()) && next_ < i + depth_) {
+            const QString source = paths_[next_++];
+            loads_.push_back(std::async(std::launch::async, LoadForThumbnail, source, box_));
+        }
+        // Pictures whose thumbnails were not wanted (kept files) are dropped in order.
+        while (first_ < i) {
+            loads_.pop_front();
+            ++first_;
+        }
+        std::future<std::unique_ptr<TPictureEx>> load = std::move(loads_.front());
+        loads_.pop_front();
+        ++first_;
+        return load.get();
+    }
+
+private:
+    const QStringList& paths_;
+    QSize box_;
+    int depth_ = 0;
+    int next_ = 0;   // the first path not yet started
+    int first_ = 0;  // the path of loads_.front()
+    std::deque<std::future<std::unique_ptr<TPictureEx>>> loads_;
+};
 
 const QString kFont = QStringLiteral("<font face=\"Verdana, Arial, Helvetica, Sans-Serif\">");
 
@@ -227,6 +288,7 @@ TAlbumResult TAlbumRun::Run(const QStringList& paths, const TAlbumSettings& s)
 
     QSize thumbSize(0, 0);  // the size worked out for the most recent picture that loaded
     TPage page;
+    TLoadAhead ahead(paths, s);
     for (int i = 0; i < n; ++i) {
         const QString source = paths[i];
         const QString name = FileNameOf(source);
@@ -241,17 +303,12 @@ TAlbumResult TAlbumRun::Run(const QStringList& paths, const TAlbumSettings& s)
         QSize cellSize = thumbSize;
         if (ConfirmOverwrite(thumb, s.Overwrite)) {
             try {
-                TPictureEx picture;
-                {
-                    // Only the thumbnail is made from it: a JPEG may decode at a reduced scale.
-                    const TScopedLoadSizeHint hint(QSize(s.Width, s.Height));
-                    picture.LoadFromFile(source);
-                }
-                if (!picture.Graphic())
+                const std::unique_ptr<TPictureEx> picture = ahead.Take(i);
+                if (!picture->Graphic())
                     throw EInvalidGraphic(QStringLiteral("Cannot load image. The file holds no picture."));
                 QSize size(s.Width, s.Height);
                 try {
-                    thumbWritten = SaveThumbnail(picture.Graphic(), thumb, s.Options, s.Background,
+                    thumbWritten = SaveThumbnail(picture->Graphic(), thumb, s.Options, s.Background,
                                                  s.Filter + (s.FixAspect ? kThumbnailKeepAspect : 0), size);
                 } catch (...) {
                     thumbSize = cellSize = size;

@@ -27,17 +27,20 @@ const QString kPpm = QStringLiteral("PPM");
     throw EInvalidGraphic(QStringLiteral("Stream read error in %1 file.").arg(kPpm));
 }
 
+// The header and the samples, read from the stream through a block buffer.
 class Reader {
 public:
-    explicit Reader(const QByteArray& data) : data_(reinterpret_cast<const uint8_t*>(data.constData())), size_(size_t(data.size())) {}
+    explicit Reader(QIODevice& stream) : in_(stream) {}
 
-    size_t Remaining() const { return size_ - pos_; }
+    // Bytes left when the stream knows its size, else -1.
+    qint64 KnownRemaining() const { return in_.KnownRemaining(); }
 
     uint8_t Next()
     {
-        if (pos_ >= size_)
+        const int c = in_.Get();
+        if (c < 0)
             ReadError();
-        return data_[pos_++];
+        return uint8_t(c);
     }
 
     // The first line, up to CR, LF or CR LF.
@@ -49,8 +52,8 @@ public:
             if (c == '\n')
                 return line;
             if (c == '\r') {
-                if (pos_ < size_ && data_[pos_] == '\n')
-                    ++pos_;
+                if (in_.Peek() == '\n')
+                    in_.Get();
                 return line;
             }
             line.append(char(c));
@@ -78,9 +81,10 @@ public:
         while (c >= '0' && c <= '9') {
             value = value * 10 + uint64_t(c - '0');
             big = big || value >= (uint64_t(1) << 40);
-            if (pos_ >= size_)
+            const int d = in_.Get();
+            if (d < 0)
                 break;
-            c = data_[pos_++];
+            c = uint8_t(d);
         }
         if (huge)
             *huge = big;
@@ -111,19 +115,15 @@ public:
         return c == '1';
     }
 
-    const uint8_t* Take(size_t n)
+    // Exactly n bytes into dst.
+    void Take(uint8_t* dst, size_t n)
     {
-        if (Remaining() < n)
+        if (in_.Read(dst, n) != n)
             ReadError();
-        const uint8_t* p = data_ + pos_;
-        pos_ += n;
-        return p;
     }
 
 private:
-    const uint8_t* data_;
-    size_t size_;
-    size_t pos_ = 0;
+    StreamBlocks in_;
 };
 
 }  // namespace
@@ -139,8 +139,7 @@ void TPPMGraphic::LoadFromStream(QIODevice& stream)
 {
     if (!AcceptsPortableMapContent(stream))
         FormatError();
-    const QByteArray data = ReadRemaining(stream, kPpm);
-    Reader in(data);
+    Reader in(stream);
     const int kind = in.Line().at(1) - '0';
     const int64_t width = in.Dimension();
     const int64_t height = in.Dimension();
@@ -155,17 +154,21 @@ void TPPMGraphic::LoadFromStream(QIODevice& stream)
 
     const size_t w = size_t(width);
     const int channels = kind == 3 || kind == 6 ? 3 : 1;
-    const size_t samples = w * size_t(height) * size_t(channels);
+    const size_t samples = w * size_t(channels) * size_t(height);
     const bool wide = maxval > 255;  // two bytes a sample in the raw kinds
-    // Refuse before allocating when the data cannot hold the picture: raw samples take their bytes,
-    // text samples at least a digit and a separator (plain bitmaps a digit).
+    // Refuse before allocating when a stream of known size cannot hold the picture: raw samples take
+    // their bytes, text samples at least a digit and a separator (plain bitmaps a digit). A stream of
+    // unknown size fails where its data ends.
     const size_t rowBytes = kind == 4 ? (w + 7) / 8 : w * size_t(channels) * (wide ? 2 : 1);
     const size_t needed = kind >= 4 ? rowBytes * size_t(height) : kind == 1 ? samples : 2 * samples - 1;
-    if (in.Remaining() < needed)
+    const qint64 known = in.KnownRemaining();
+    if (known >= 0 && uint64_t(known) < needed)
         ReadError();
 
     const int bits = kind == 1 || kind == 4 ? 1 : channels == 1 ? 8 : 24;
-    Raster raster(int(width), int(height), bits);
+    // The raw kinds of 8 bits and the raw bitmap write every byte of every row; the others start from 0.
+    Raster raster = kind >= 4 && !wide ? Raster::ForOverwrite(int(width), int(height), bits)
+                                       : Raster(int(width), int(height), bits);
     if (bits == 1)
         raster.Palette() = {qRgb(255, 255, 255), qRgb(0, 0, 0)};
     else if (bits == 8)
@@ -180,9 +183,13 @@ void TPPMGraphic::LoadFromStream(QIODevice& stream)
 
     Progress(ProgressStage::Starting, 0);
     const int h = int(height);
-    std::vector<uint8_t> samplesOfRow(w * size_t(channels));
+    const size_t rowSamples = w * size_t(channels);
+    // The samples of one row where they cannot be read into the raster's row as they are.
+    std::vector<uint8_t> wideRow(kind >= 5 && wide ? rowBytes : 0);
+    std::vector<uint8_t> textRow(kind == 2 || kind == 3 ? rowSamples : 0);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = raster.ScanLine(y);
+        uint8_t* samplesOfRow = row;
         switch (kind) {
         case 1:
             for (size_t x = 0; x < w; ++x)
@@ -190,26 +197,32 @@ void TPPMGraphic::LoadFromStream(QIODevice& stream)
                     row[x / 8] |= uint8_t(0x80 >> (x & 7));
             break;
         case 4:
-            std::memcpy(row, in.Take(rowBytes), rowBytes);
+            in.Take(row, rowBytes);
+            if (w % 8)
+                row[rowBytes - 1] &= uint8_t(0xFF00 >> (w % 8));  // bits past the last pixel
             break;
         default:
-            for (size_t i = 0; i < samplesOfRow.size(); ++i) {
-                if (kind <= 3) {
+            if (kind <= 3) {
+                samplesOfRow = textRow.data();
+                for (size_t i = 0; i < rowSamples; ++i)
                     samplesOfRow[i] = scale(in.Number());
-                } else if (wide) {
-                    const uint8_t* p = in.Take(2);
-                    samplesOfRow[i] = scale(uint64_t(p[0]) << 8 | p[1]);
-                } else {
-                    samplesOfRow[i] = in.Next();
-                }
+            } else if (wide) {
+                in.Take(wideRow.data(), rowBytes);
+                for (size_t i = 0; i < rowSamples; ++i)
+                    row[i] = scale(uint64_t(wideRow[2 * i]) << 8 | wideRow[2 * i + 1]);
+            } else {
+                in.Take(row, rowSamples);
             }
             if (channels == 1) {
-                std::memcpy(row, samplesOfRow.data(), w);
+                if (samplesOfRow != row)
+                    std::memcpy(row, samplesOfRow, w);
             } else {
+                // Red, green, blue to the raster's blue, green, red (in place when read into the row).
                 for (size_t x = 0; x < w; ++x) {
-                    row[3 * x] = samplesOfRow[3 * x + 2];
-                    row[3 * x + 1] = samplesOfRow[3 * x + 1];
-                    row[3 * x + 2] = samplesOfRow[3 * x];
+                    const uint8_t r = samplesOfRow[3 * x], g = samplesOfRow[3 * x + 1], b = samplesOfRow[3 * x + 2];
+                    row[3 * x] = b;
+                    row[3 * x + 1] = g;
+                    row[3 * x + 2] = r;
                 }
             }
             break;

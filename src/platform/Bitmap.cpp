@@ -416,73 +416,105 @@ Raster ReadBitmapFile(const uint8_t* data, size_t size)
     return ReadDib(data + kFileHeaderSize, size - kFileHeaderSize, (long long)(offBits - kFileHeaderSize));
 }
 
-// Headers and colour table of the bitmap file of a raster; the rows follow, bottom-up.
-static QByteArray BitmapFileHeaders(const Raster& raster, int xDpi, int yDpi)
+// Everything left in the reader after the bytes already taken.
+static QByteArray WholeFile(QByteArray taken, StreamBlocks& in)
 {
-    const int bits = raster.BitCount();
-    size_t colours = 0;
-    if (bits <= 8) {
-        colours = std::min(raster.Palette().size(), size_t(1) << bits);
-        if (colours == 0)
-            colours = size_t(1) << bits;  // no palette: entries read as black
+    char block[65536];
+    for (;;) {
+        const size_t n = in.Read(reinterpret_cast<uint8_t*>(block), sizeof block);
+        if (n == 0)
+            return taken;
+        if (qint64(taken.size()) + qint64(n) > (qint64(4) << 30))
+            RaiseFormatError(kBmp);
+        taken.append(block, qsizetype(n));
     }
-    const size_t imageSize = raster.Stride() * size_t(raster.Height());
-    const size_t offBits = kFileHeaderSize + kInfoHeaderSize + colours * 4;
-    auto perMetre = [](int dpi) { return dpi > 0 ? uint32_t(std::lround(dpi / 0.0254)) : 0u; };
-
-    QByteArray out;
-    out.reserve(qsizetype(offBits));
-    out.append("BM", 2);
-    PutU32LE(out, uint32_t(offBits + imageSize));
-    PutU32LE(out, 0);
-    PutU32LE(out, uint32_t(offBits));
-    PutU32LE(out, kInfoHeaderSize);
-    PutU32LE(out, uint32_t(raster.Width()));
-    PutU32LE(out, uint32_t(raster.Height()));
-    PutU16LE(out, 1);
-    PutU16LE(out, uint16_t(bits));
-    PutU32LE(out, kBiRgb);
-    PutU32LE(out, uint32_t(imageSize));
-    PutU32LE(out, perMetre(xDpi));
-    PutU32LE(out, perMetre(yDpi));
-    PutU32LE(out, uint32_t(colours == (size_t(1) << bits) ? 0 : colours));  // biClrUsed
-    PutU32LE(out, 0);
-    for (size_t i = 0; i < colours; ++i) {
-        const QRgb c = i < raster.Palette().size() ? raster.Palette()[i] : qRgb(0, 0, 0);
-        const char entry[4] = {char(qBlue(c)), char(qGreen(c)), char(qRed(c)), 0};
-        out.append(entry, 4);
-    }
-    return out;
 }
 
-QByteArray WriteBitmapFile(const Raster& raster, int xDpi, int yDpi)
+Raster ReadBitmapFile(QIODevice& stream)
 {
-    if (raster.IsEmpty())
-        return {};
-    QByteArray out = BitmapFileHeaders(raster, xDpi, yDpi);
-    out.reserve(out.size() + qsizetype(raster.Stride() * size_t(raster.Height())));
-    for (int y = raster.Height() - 1; y >= 0; --y)
-        out.append(reinterpret_cast<const char*>(raster.ScanLine(y)), qsizetype(raster.Stride()));
-    return out;
-}
-
-void WriteBitmapFile(QIODevice& stream, const Raster& raster, int xDpi, int yDpi)
-{
-    if (raster.IsEmpty())
-        return;
-    WriteAll(stream, BitmapFileHeaders(raster, xDpi, yDpi));
-    // Rows go out in blocks of about a megabyte, so a large picture needs no second copy in memory.
-    const size_t stride = raster.Stride();
-    const int rowsPerBlock = int(std::max<size_t>(1, (size_t(1) << 20) / stride));
-    // One block, filled again for every group of rows: fresh memory for each would be faulted in anew.
-    std::vector<char> block(stride * size_t(rowsPerBlock));
-    for (int y = raster.Height() - 1; y >= 0;) {
-        size_t used = 0;
-        for (int n = 0; n < rowsPerBlock && y >= 0; ++n, --y, used += stride)
-            std::memcpy(block.data() + used, raster.ScanLine(y), stride);
-        if (stream.write(block.data(), qint64(used)) != qint64(used))
-            throw EFileError(QStringLiteral("Write error: %1").arg(stream.errorString()));
+    StreamBlocks in(stream);
+    // The headers and the colour table, up to the pixels. Where they are unusually large, and for
+    // run-length data (whose rows cannot be placed before they are decoded), the file is read whole.
+    constexpr uint32_t kLargestHead = 1 << 20;
+    QByteArray head(qsizetype(kFileHeaderSize + 4), Qt::Uninitialized);
+    head.resize(qsizetype(in.Read(reinterpret_cast<uint8_t*>(head.data()), size_t(head.size()))));
+    const ByteView v(head, kBmp);
+    v.Require(0, kFileHeaderSize + 4);
+    if (head[0] != 'B' || head[1] != 'M')
+        v.Fail();
+    const uint32_t offBits = v.U32LE(10);
+    auto whole = [&]() {
+        const QByteArray data = WholeFile(head, in);
+        return ReadBitmapFile(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+    };
+    if (offBits < kFileHeaderSize + 4 || offBits > kLargestHead)
+        return whole();
+    const qsizetype had = head.size();
+    head.resize(qsizetype(offBits));
+    const size_t got = in.Read(reinterpret_cast<uint8_t*>(head.data() + had), size_t(offBits) - size_t(had));
+    if (got != size_t(offBits) - size_t(had)) {
+        head.resize(had + qsizetype(got));
+        return whole();
     }
+    const ByteView dib(reinterpret_cast<const uint8_t*>(head.constData()) + kFileHeaderSize,
+                       size_t(offBits) - kFileHeaderSize, kBmp);
+    const DibLayout d = ParseDib(dib, (long long)(offBits - kFileHeaderSize), false);
+    if (d.compression == kBiRle8 || d.compression == kBiRle4)
+        return whole();
+
+    // The rows, straight into the raster. All must be there (only the last may lack its padding):
+    // a stream of known size is checked before anything is allocated, any other where it ends.
+    const uint64_t srcStride = (uint64_t(d.width) * uint64_t(d.bitCount) + 31) / 32 * 4;
+    const uint64_t rowBytes = (uint64_t(d.width) * uint64_t(d.bitCount) + 7) / 8;
+    const qint64 known = in.KnownRemaining();
+    if (known >= 0 && (uint64_t(d.height - 1) > uint64_t(known) / srcStride ||
+                       rowBytes > uint64_t(known) - srcStride * uint64_t(d.height - 1)))
+        v.Fail();
+    CheckPixelLimit(d.width, d.height, kBmp);
+    const int w = int(d.width);
+    const int h = int(d.height);
+    auto readRow = [&](int y, uint8_t* dst) {
+        if (in.Read(dst, size_t(rowBytes)) != size_t(rowBytes))
+            v.Fail();
+        if (y + 1 < h && in.Skip(size_t(srcStride - rowBytes)) != size_t(srcStride - rowBytes))
+            v.Fail();
+    };
+    auto rasterRow = [&](Raster& r, int y) { return r.ScanLine(d.topDown ? y : h - 1 - y); };
+
+    if (d.bitCount <= 8 || d.bitCount == 24 || (d.bitCount == 32 && d.compression == kBiRgb && !d.masks[3])) {
+        Raster r = Raster::ForOverwrite(w, h, d.bitCount);
+        if (d.bitCount <= 8)
+            r.Palette() = d.palette;
+        const int tailBits = int((uint64_t(d.width) * uint64_t(d.bitCount)) % 8);
+        const uint8_t tailMask = uint8_t(0xFF00 >> tailBits);
+        for (int y = 0; y < h; ++y) {
+            uint8_t* dst = rasterRow(r, y);
+            readRow(y, dst);
+            if (tailBits)
+                dst[rowBytes - 1] &= tailMask;  // bits past the last pixel
+        }
+        return r;
+    }
+
+    // 16 and 32 bits through the masks.
+    const bool alpha = d.masks[3] != 0;
+    Raster r = Raster::ForOverwrite(w, h, alpha ? 32 : 24);
+    r.SetHasAlpha(alpha);
+    const Channel ch[4] = {MakeChannel(d.masks[0]), MakeChannel(d.masks[1]), MakeChannel(d.masks[2]),
+                           MakeChannel(d.masks[3])};
+    std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
+    const uint8_t* s = row.data();
+    for (int y = 0; y < h; ++y) {
+        readRow(y, row.data());
+        uint8_t* dst = rasterRow(r, y);
+        if (d.bitCount == 16)
+            alpha ? ExpandFieldRow<16, true>(s, dst, w, ch) : ExpandFieldRow<16, false>(s, dst, w, ch);
+        else
+            alpha ? ExpandFieldRow<32, true>(s, dst, w, ch) : ExpandFieldRow<32, false>(s, dst, w, ch);
+    }
+    if (alpha)
+        DropAllZeroAlpha(r);
+    return r;
 }
 
 DibSize PeekBitmapFile(const uint8_t* head, size_t headSize, uint64_t fileSize)
@@ -583,8 +615,7 @@ void TBitmap::Draw(QPainter& canvas, const QRect& rect) const
 
 void TBitmap::LoadFromStream(QIODevice& stream)
 {
-    const QByteArray data = ReadRemaining(stream, kBmp);
-    raster_ = ReadBitmapFile(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+    raster_ = ReadBitmapFile(stream);
     Changed();
 }
 

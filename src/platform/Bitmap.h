@@ -5,6 +5,8 @@
 #include "platform/Graphic.h"
 #include "platform/Raster.h"
 
+class QIODevice;
+
 namespace vantoric {
 
 // Any picture drawn at (0, 0) at its own size onto a 24-bit raster that starts black.
@@ -52,6 +54,10 @@ private:
 Raster ReadDib(const uint8_t* data, size_t size, long long pixelOffset = -1);
 // A whole bitmap file, starting with "BM".
 Raster ReadBitmapFile(const uint8_t* data, size_t size);
+// The same from the stream's position, read in blocks: uncompressed rows go straight into the raster,
+// so the file is never held whole (run-length files and those with a very large gap before the
+// pixels are). Gives what the other form gives for the same bytes.
+Raster ReadBitmapFile(QIODevice& stream);
 // The bitmap file of a raster: BITMAPFILEHEADER, BITMAPINFOHEADER (BI_RGB), palette unless 24 or 32
 // bits, bottom-up rows. An empty raster gives an empty array.
 QByteArray WriteBitmapFile(const Raster& raster, int xDpi = 0, int yDpi = 0);

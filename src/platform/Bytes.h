@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class QIODevice;
 
@@ -52,6 +53,33 @@ private:
     const uint8_t* data_;
     size_t size_;
     QString format_;
+};
+
+// Reading a stream through a buffer of one block, for readers that parse a file byte by byte or copy its
+// rows straight into a raster: the file is never held whole in memory. Large reads bypass the buffer
+// and go from the device straight to their destination. A failing device throws EFileError.
+class StreamBlocks {
+public:
+    explicit StreamBlocks(QIODevice& stream, size_t blockSize = 64 * 1024);
+
+    // The next byte, or -1 at the end of the data.
+    int Get() { return pos_ < end_ || Fill() ? buffer_[pos_++] : -1; }
+    // The next byte without taking it, or -1 at the end of the data.
+    int Peek() { return pos_ < end_ || Fill() ? buffer_[pos_] : -1; }
+    // Copies up to n bytes to dst; fewer only where the data ends.
+    size_t Read(uint8_t* dst, size_t n);
+    // Passes over up to n bytes; fewer only where the data ends.
+    size_t Skip(size_t n);
+    // Bytes left from here to the end when the device knows its size (a file, a buffer), else -1.
+    qint64 KnownRemaining() const;
+
+private:
+    bool Fill();
+
+    QIODevice& stream_;
+    std::vector<uint8_t> buffer_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
 };
 
 // Reads everything from the stream's position to its end. Throws EInvalidGraphic naming formatName

@@ -3,9 +3,28 @@
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
 
 namespace vantoric {
+
+namespace {
+
+// Offers the pages of a large raster, not yet touched, to the kernel's huge pages, so that its first
+// touch costs a few dozen page faults instead of thousands (only advice: without them nothing changes).
+void AdviseHugePages(uint8_t* data, size_t size)
+{
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    if (size < 4 * kHugePage)
+        return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + size) & ~(kHugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 bool Raster::ValidBitCount(int bitCount)
 {
@@ -17,7 +36,7 @@ size_t Raster::StrideFor(int width, int bitCount)
     return ((size_t(width) * size_t(bitCount) + 31) / 32) * 4;
 }
 
-Raster::Raster(int width, int height, int bitCount)
+Raster::Raster(int width, int height, int bitCount, NoFill)
 {
     if (!ValidBitCount(bitCount))
         throw Error(QStringLiteral("Unsupported bit count"));
@@ -28,7 +47,25 @@ Raster::Raster(int width, int height, int bitCount)
     height_ = height;
     bitCount_ = bitCount;
     stride_ = StrideFor(width, bitCount);
-    data_.assign(stride_ * size_t(height), 0);
+    data_.resize(stride_ * size_t(height));
+    AdviseHugePages(data_.data(), data_.size());
+}
+
+Raster::Raster(int width, int height, int bitCount) : Raster(width, height, bitCount, NoFill{})
+{
+    if (!data_.empty())
+        std::memset(data_.data(), 0, data_.size());
+}
+
+Raster Raster::ForOverwrite(int width, int height, int bitCount)
+{
+    Raster r(width, height, bitCount, NoFill{});
+    // From the byte that holds the last pixel's bits (a partial byte of 1 and 4 bits included).
+    const size_t used = size_t(r.width_) * size_t(r.bitCount_) / 8;
+    if (used < r.stride_)
+        for (int y = 0; y < r.height_; ++y)
+            std::memset(r.ScanLine(y) + used, 0, r.stride_ - used);
+    return r;
 }
 
 QRgb Raster::Pixel(int x, int y) const

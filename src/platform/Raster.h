@@ -8,9 +8,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vantoric {
+
+// An allocator whose resize leaves new bytes as they come from the heap instead of zeroing them, so
+// that a raster a decoder overwrites whole is not written twice.
+template <class T>
+struct DefaultInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = DefaultInitAllocator<U>;
+    };
+    DefaultInitAllocator() = default;
+    template <class U>
+    DefaultInitAllocator(const DefaultInitAllocator<U>&) noexcept {}
+
+    template <class U>
+    void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) { std::construct_at(p, std::forward<Args>(args)...); }
+};
 
 class Raster {
 public:
@@ -18,6 +38,10 @@ public:
     // A raster of the given size whose pixels are all 0 (black, or palette entry 0). Checks the
     // pixel limit (CheckPixelLimit) and throws Error for a bit count other than 1, 4, 8, 24, 32.
     Raster(int width, int height, int bitCount);
+    // The same without clearing the pixels, for a decoder that writes every pixel byte of every row
+    // (all of width * bitCount bits): only the padding at the end of each row is set to 0, so that
+    // rasters compare and save the same whatever the heap held.
+    static Raster ForOverwrite(int width, int height, int bitCount);
 
     static bool ValidBitCount(int bitCount);
     // Bytes in one row: width * bitCount bits rounded up to a multiple of 32 bits.
@@ -63,12 +87,15 @@ public:
     bool operator==(const Raster& other) const;
 
 private:
+    struct NoFill {};
+    Raster(int width, int height, int bitCount, NoFill);
+
     int width_ = 0;
     int height_ = 0;
     int bitCount_ = 0;
     size_t stride_ = 0;
     bool hasAlpha_ = false;
-    std::vector<uint8_t> data_;
+    std::vector<uint8_t, DefaultInitAllocator<uint8_t>> data_;
     std::vector<QRgb> palette_;
 };
 

@@ -148,3 +148,37 @@ TEST(NetpbmReader, ContentWinsOverTheExtension)
     ASSERT_NE(picture.Graphic(), nullptr);
     EXPECT_EQ(picture.Graphic()->ClassName(), QStringLiteral("TPPMGraphic"));
 }
+
+TEST(NetpbmReader, ReadsFromTheStreamInBlocks)
+{
+    // Raw and plain kinds, 16-bit samples, a bitmap whose rows end inside a byte, and rows longer than
+    // the reader's block (which go straight into the raster).
+    const QByteArray files[] = {
+        ColourfulPpm(),
+        ColourfulPpm(23000, 3),
+        Netpbm(19, 6, 3, 65535, [](int x, int y, int c) { return x * 3449 + y * 7001 + c * 20011; }),
+        Netpbm(31, 5, 1, 255, [](int x, int y, int) { return x * 8 + y; }),
+        Pbm(21, 9, [](int x, int y) { return (x * y + x) % 5 < 2; }),
+        "P3\n2 2\n# a comment\n255\n1 2 3 4 5 6\n7 8 9 10 11 12\n",
+        "P1\n5 2\n10101\n0 1 0 1 1\n",
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.left(12).toStdString());
+        const Raster whole = LoadGraphic<TPPMGraphic>(file)->Bitmap();
+        ASSERT_FALSE(whole.IsEmpty());
+        for (const bool sequential : {false, true}) {
+            // From two bytes a read: the content check peeks at the two-byte signature in one.
+            for (const qint64 chunk : {2, 7, 4096}) {
+                if (chunk == 2 && file.size() > 100000)
+                    continue;
+                const auto [raster, error] = LoadTrickled<TPPMGraphic>(file, chunk, sequential);
+                EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+                EXPECT_TRUE(raster == whole) << "chunk " << chunk << (sequential ? ", sequential" : "");
+                // Short of its last samples: the same error as a whole file read from memory.
+                const QByteArray cut = file.left(file.size() - 4);
+                EXPECT_EQ(LoadTrickled<TPPMGraphic>(cut, chunk, sequential).second, kStreamError)
+                    << "chunk " << chunk << (sequential ? ", sequential" : "");
+            }
+        }
+    }
+}

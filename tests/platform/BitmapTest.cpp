@@ -2,6 +2,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "support/GraphicTestSupport.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -293,6 +294,57 @@ TEST(BitmapRead, RunLengthStreams)
             for (int x = 0; x < expected.Width(); ++x)
                 expected.SetIndex(x, y, std::stoi(std::string(1, c.rows[size_t(y)][size_t(x)]), nullptr, 16));
         EXPECT_TRUE(r == expected);
+    }
+}
+
+// What the reader of a whole file in memory makes of the bytes: the raster, or the error's message.
+std::pair<Raster, QString> ReadInMemory(const QByteArray& file)
+{
+    try {
+        return {Read(file), QString()};
+    } catch (const Error& e) {
+        return {Raster(), e.message()};
+    }
+}
+
+TEST(BitmapRead, StreamInBlocksGivesWhatTheWholeFileGives)
+{
+    const std::vector<QRgb> pal = {qRgb(0, 0, 0), qRgb(10, 20, 30), qRgb(200, 150, 100), qRgb(1, 2, 3)};
+    QByteArray rows24;
+    for (int i = 0; i < 4 * 12; ++i)
+        rows24.append(char(i * 5));
+    const QByteArray files[] = {
+        MakeBmp({40, 3, 4, 24, 0, 0, {}, {}, rows24}),                                      // padded rows
+        MakeBmp({40, 10, -2, 1, 0, 2, {}, {pal[1], pal[2]}, Bytes({0xA0, 0x7F, 0xFF, 0xFF, 0x5A, 0xC1, 0, 0})}),
+        MakeBmp({40, 2, 2, 8, 0, 4, {}, pal, Bytes({1, 2, 0, 0, 3, 0, 0, 0})}),
+        MakeBmp({40, 2, 2, 16, 3, 0, {0xF800, 0x07E0, 0x001F}, {}, Bytes({0x1F, 0xF8, 0xE0, 0x07, 1, 2, 3, 4})}),
+        MakeBmp({108, 1, 2, 32, 3, 0, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, {}, Bytes({1, 2, 3, 4, 5, 6, 7, 8})}),
+        MakeBmp({40, 4, 2, 8, 1, 4, {}, pal, Bytes({4, 2, 0, 0, 2, 1, 2, 3, 0, 1})}),  // run-length
+        WriteBitmapFile(TrueColor(25000, 3, [](int x, int y) { return qRgb(x & 255, (x >> 8) + y, y); })),
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.size());
+        const Raster whole = Read(file);
+        ASSERT_FALSE(whole.IsEmpty());
+        for (const bool sequential : {false, true}) {
+            for (const qint64 chunk : {1, 7, 4096}) {
+                SCOPED_TRACE(std::to_string(chunk) + (sequential ? ", sequential" : ""));
+                if (chunk == 1 && file.size() > 100000)
+                    continue;
+                const auto [raster, error] = LoadTrickled<TBitmap>(file, chunk, sequential);
+                EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+                EXPECT_TRUE(raster == whole);
+                // A file cut anywhere (the last row's padding, a pixel, the colour table, the headers)
+                // fails, or loads, as it does from memory.
+                for (const qsizetype cut : {qsizetype(2), qsizetype(1), file.size() / 2, qsizetype(20)}) {
+                    const QByteArray part = file.left(cut < 20 ? file.size() - cut : cut);
+                    const auto [expected, expectedError] = ReadInMemory(part);
+                    const auto [got, gotError] = LoadTrickled<TBitmap>(part, chunk, sequential);
+                    EXPECT_EQ(gotError, expectedError) << part.size();
+                    EXPECT_TRUE(got == expected) << part.size();
+                }
+            }
+        }
     }
 }
 

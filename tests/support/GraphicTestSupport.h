@@ -16,8 +16,11 @@
 #include <QDir>
 #include <QImage>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace vantoric::test {
 
@@ -230,6 +233,57 @@ inline QByteArray Pbm(int width, int height, const std::function<bool(int, int)>
         out += row;
     }
     return out;
+}
+
+// A device over bytes that hands out at most `chunk` bytes a read, as a pipe or a slow disk may. A
+// sequential one does not tell its size. For readers that take their data from the stream in blocks.
+class TrickleDevice : public QIODevice {
+public:
+    TrickleDevice(QByteArray data, qint64 chunk, bool sequential)
+        : data_(std::move(data)), chunk_(chunk), sequential_(sequential)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return sequential_; }
+    qint64 size() const override { return sequential_ ? QIODevice::size() : data_.size(); }
+    qint64 bytesAvailable() const override { return data_.size() - at_ + QIODevice::bytesAvailable(); }
+    bool seek(qint64 pos) override
+    {
+        if (sequential_ || pos < 0 || pos > data_.size())
+            return false;
+        at_ = pos;
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min({max, chunk_, data_.size() - at_});
+        std::memcpy(out, data_.constData() + at_, size_t(n));
+        at_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 chunk_;
+    bool sequential_;
+    qint64 at_ = 0;
+};
+
+// Loads data through a TrickleDevice; gives the picture's raster, or the error's message.
+template <class T>
+std::pair<Raster, QString> LoadTrickled(const QByteArray& data, qint64 chunk, bool sequential)
+{
+    try {
+        auto g = std::make_unique<T>();
+        TrickleDevice device(data, chunk, sequential);
+        g->LoadFromStream(device);
+        return {g->Bitmap(), QString()};
+    } catch (const Error& e) {
+        return {Raster(), e.message()};
+    }
 }
 
 }  // namespace vantoric::test
