@@ -32,7 +32,8 @@ void TBitmapGraphic::LoadFromStream(QIODevice& stream)
 {
     const QByteArray data = ReadRemaining(stream, kBmp);
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
-    Raster raster = ReadBitmapFile(bytes, size_t(data.size()));
+    bool damaged = false;
+    Raster raster = ReadBitmapFile(bytes, size_t(data.size()), &damaged);
     const ByteView v(data, kBmp);
     // ReadBitmapFile has checked the info header; its resolution fields sit at 38 and 42.
     const uint16_t xDpi = v.Has(38, 8) && v.U32LE(14) >= 40 ? DpiFromPerMetre(v.U32LE(38)) : 0;
@@ -60,6 +61,7 @@ void TBitmapGraphic::LoadFromStream(QIODevice& stream)
         SetRaster(std::move(raster));
     }
     SetResolution(xDpi, yDpi);
+    SetDamaged(damaged);
     Changed();
 }
 

@@ -137,7 +137,9 @@ void TCUTGraphic::LoadFromStream(QIODevice& stream)
     }
     if (rows == 0)
         RaiseFormatError(kCut);
+    // A file cut short keeps the rows it holds whole, as its height, and is marked damaged.
     SetRaster(rows < height ? FirstRows(raster, rows) : std::move(raster));
+    SetDamaged(rows < height);
     Progress(ProgressStage::Ending, 100);
     Changed();
 }

@@ -145,9 +145,11 @@ void TImgImage::LoadFromStream(QIODevice& stream)
                 std::memcpy(raster.ScanLine(i), row, rowSize);
         }
     } catch (const DataEnded&) {
+        // A file cut short keeps the rows it holds whole, as its height, and is marked damaged.
         raster = FirstRows(raster, i);
     }
     SetStoredSize(width, raster.IsEmpty() ? 0 : raster.Height());
+    SetDamaged(raster.IsEmpty() || raster.Height() < height);
     SetBitmap(std::move(raster));
     Changed();
 }

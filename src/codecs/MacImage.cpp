@@ -87,8 +87,10 @@ void TMACImage::LoadFromStream(QIODevice& stream)
     int rows = 0;
     while (rows < kHeight && pos <= size && UnpackRow(data, size, pos, raster.ScanLine(rows)))
         ++rows;
+    // A file cut short keeps the rows it holds whole, as its height, and is marked damaged.
     SetStoredSize(kWidth, rows);
     SetBitmap(FirstRows(raster, rows));
+    SetDamaged(rows < kHeight);
     Changed();
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "platform/RowsInOrder.h"
 
 #include <QIODevice>
 
@@ -162,10 +163,10 @@ void TPcxGraphic::DecodePcx(const ByteView& v)
         palette = GreyPalette(256);
     }
 
-    // Refuse before allocating when the data cannot hold the picture: a run of two bytes gives at
-    // most 63.
+    // Refuse before allocating when the data cannot hold the first line: a run of two bytes gives at
+    // most 63. A file cut after it shows the lines it holds.
     const size_t available = end - kHeaderSize;
-    const uint64_t needed = uint64_t(lineSize) * uint64_t(height);
+    const uint64_t needed = uint64_t(lineSize);
     if ((encoding == 0 && available < needed) || (encoding == 1 && uint64_t(available) * 32 < needed))
         v.Fail();
 
@@ -194,7 +195,7 @@ void TPcxGraphic::DecodePcx(const ByteView& v)
     std::vector<uint8_t> line(lineSize);
     const size_t rowBytes = (size_t(w) * size_t(rasterBits) + 7) / 8;
     bool anyAlpha = false;
-    for (int y = 0; y < h; ++y) {
+    const int whole = DecodeRowsInOrder(h, [&](int y) {
         decoder.Next(line.data(), lineSize);
         uint8_t* row = raster.ScanLine(y);
         if (planes == 1 && bits == 2) {
@@ -224,10 +225,11 @@ void TPcxGraphic::DecodePcx(const ByteView& v)
         }
         if (h >= 20 && y % (h / 20) == 0)
             Progress(ProgressStage::Running, int(int64_t(y) * 100 / h));
-    }
+    });
 
     SetRaster(std::move(raster));
     SetResolution(v.U16LE(12), v.U16LE(14));
+    SetDamaged(whole < h);
     // A fourth plane of zeros is a writer's filler, not a transparent picture.
     if (anyAlpha && std::any_of(alpha.begin(), alpha.end(), [](uint8_t c) { return c != 255; }))
         SetAlphaChannel(std::move(alpha));

@@ -5,6 +5,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "platform/RowsInOrder.h"
 
 #include <QIODevice>
 
@@ -154,13 +155,13 @@ void TPPMGraphic::LoadFromStream(QIODevice& stream)
 
     const size_t w = size_t(width);
     const int channels = kind == 3 || kind == 6 ? 3 : 1;
-    const size_t samples = w * size_t(channels) * size_t(height);
     const bool wide = maxval > 255;  // two bytes a sample in the raw kinds
-    // Refuse before allocating when a stream of known size cannot hold the picture: raw samples take
-    // their bytes, text samples at least a digit and a separator (plain bitmaps a digit). A stream of
-    // unknown size fails where its data ends.
+    // Refuse before allocating when a stream of known size cannot hold the first row: raw samples take
+    // their bytes, text samples at least a digit and a separator (plain bitmaps a digit). A file cut
+    // after it shows the rows it holds; a stream of unknown size finds out where its data ends.
     const size_t rowBytes = kind == 4 ? (w + 7) / 8 : w * size_t(channels) * (wide ? 2 : 1);
-    const size_t needed = kind >= 4 ? rowBytes * size_t(height) : kind == 1 ? samples : 2 * samples - 1;
+    const size_t rowSamples = w * size_t(channels);
+    const size_t needed = kind >= 4 ? rowBytes : kind == 1 ? rowSamples : 2 * rowSamples - 1;
     const qint64 known = in.KnownRemaining();
     if (known >= 0 && uint64_t(known) < needed)
         ReadError();
@@ -183,18 +184,20 @@ void TPPMGraphic::LoadFromStream(QIODevice& stream)
 
     Progress(ProgressStage::Starting, 0);
     const int h = int(height);
-    const size_t rowSamples = w * size_t(channels);
     // The samples of one row where they cannot be read into the raster's row as they are.
     std::vector<uint8_t> wideRow(kind >= 5 && wide ? rowBytes : 0);
     std::vector<uint8_t> textRow(kind == 2 || kind == 3 ? rowSamples : 0);
-    for (int y = 0; y < h; ++y) {
+    std::vector<uint8_t> plainBits(kind == 1 ? (w + 7) / 8 : 0);
+    const int whole = DecodeRowsInOrder(h, [&](int y) {
         uint8_t* row = raster.ScanLine(y);
         uint8_t* samplesOfRow = row;
         switch (kind) {
         case 1:
+            std::fill(plainBits.begin(), plainBits.end(), uint8_t(0));
             for (size_t x = 0; x < w; ++x)
                 if (in.Bit())
-                    row[x / 8] |= uint8_t(0x80 >> (x & 7));
+                    plainBits[x / 8] |= uint8_t(0x80 >> (x & 7));
+            std::memcpy(row, plainBits.data(), plainBits.size());
             break;
         case 4:
             in.Take(row, rowBytes);
@@ -228,8 +231,13 @@ void TPPMGraphic::LoadFromStream(QIODevice& stream)
             break;
         }
         Progress(ProgressStage::Running, int(int64_t(y) * 100 / h));
-    }
+    });
+    // A row that broke off may hold part of its samples, and the rows after it what the allocation
+    // left: all of them turn background.
+    for (int y = whole; y < h; ++y)
+        std::memset(raster.ScanLine(y), 0, raster.Stride());
     SetRaster(std::move(raster));
+    SetDamaged(whole < h);
     Progress(ProgressStage::Ending, 100);
     Changed();
 }

@@ -6,6 +6,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "platform/RowsInOrder.h"
 
 #include <QIODevice>
 
@@ -179,7 +180,6 @@ void TPSDGraphic::LoadFromStream(QIODevice& stream)
     // Where each row of each used channel starts, and how long it is.
     std::vector<size_t> rowAt(size_t(used) * height), rowLength(size_t(used) * height, rowBytes);
     if (compression == 0) {
-        v.Require(pos, rowBytes * height * size_t(used));
         for (size_t i = 0; i < rowAt.size(); ++i)
             rowAt[i] = pos + i * rowBytes;
     } else {
@@ -198,8 +198,11 @@ void TPSDGraphic::LoadFromStream(QIODevice& stream)
             }
             at += length;
         }
-        v.Require(pos, at - pos);
     }
+    // Each channel is a plane of its own: the first row needs one row of the last plane. A file cut
+    // further on shows the rows it holds in every plane.
+    const size_t lastFirst = size_t(used - 1) * height;
+    v.Require(rowAt[lastFirst], rowLength[lastFirst]);
 
     const bool grey = mode == kGrey || mode == kDuotone || mode == kMultichannel;
     const int bits = mode == kBitmap ? 1 : (mode == kIndexed || (grey && !withAlpha)) ? 8 : 24;
@@ -218,7 +221,8 @@ void TPSDGraphic::LoadFromStream(QIODevice& stream)
     std::vector<uint8_t> packed(rowBytes * size_t(used));
     // Samples of one row as 16-bit values, channel after channel.
     std::vector<uint16_t> s(size_t(width) * size_t(used));
-    for (uint32_t y = 0; y < height; ++y) {
+    const int whole = DecodeRowsInOrder(int(height), [&](int row) {
+        const uint32_t y = uint32_t(row);
         if (y % std::max<uint32_t>(1, height / 20) == 0)
             Progress(ProgressStage::Running, int(int64_t(y) * 100 / height));
         for (int c = 0; c < used; ++c) {
@@ -253,7 +257,7 @@ void TPSDGraphic::LoadFromStream(QIODevice& stream)
                 d[i] = uint8_t(~packed[i]);
             if (width % 8)
                 d[rowBytes - 1] &= uint8_t(0xFF << (8 - width % 8));
-            continue;
+            return;
         }
         const uint16_t* c0 = s.data();
         const uint16_t* c1 = c0 + width;
@@ -286,10 +290,11 @@ void TPSDGraphic::LoadFromStream(QIODevice& stream)
                 alpha[size_t(y) * width + x] = Reduce16(a[x]);
             std::memcpy(d + 3 * x, bgr, 3);
         }
-    }
+    });
 
     SetRaster(std::move(raster));
     SetResolution(dpi, dpi);
+    SetDamaged(whole < int(height));
     if (withAlpha && !std::all_of(alpha.begin(), alpha.end(), [](uint8_t c) { return c == 255; }))
         SetAlphaChannel(std::move(alpha));
     ApplyPhotoMetadata(*this, std::move(photo));

@@ -5,6 +5,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "platform/RowsInOrder.h"
 
 #include <QIODevice>
 
@@ -121,9 +122,9 @@ void TRLAGraphic::LoadFromStream(QIODevice& stream)
     v.Require(kHeaderSize, size_t(height) * 4);
     const bool grey = colourCount < 3;
     const int used = grey ? 1 : 3;
-    // Refuse before allocating when the data cannot hold the picture: a two-byte run gives at
-    // most 128 samples.
-    if (uint64_t(width) * uint64_t(height) * uint64_t(used) / 128 > v.Size())
+    // Refuse before allocating when the data cannot hold the first row: a two-byte run gives at most
+    // 128 samples. A file cut after it shows the rows it holds.
+    if (uint64_t(width) * uint64_t(used) / 128 > v.Size() - kHeaderSize - size_t(height) * 4)
         v.Fail();
 
     const bool withAlpha = matteCount > 0;
@@ -137,7 +138,7 @@ void TRLAGraphic::LoadFromStream(QIODevice& stream)
     Progress(ProgressStage::Starting, 0);
     std::vector<uint8_t> planes;
     std::vector<uint8_t> samples(size_t(width) * 4);
-    for (int row = 0; row < height; ++row) {
+    const int whole = DecodeRowsInOrder(height, [&](int row) {
         // The table lists the rows from the bottom up.
         size_t pos = v.U32BE(kHeaderSize + size_t(row) * 4);
         for (int c = 0; c < colourCount; ++c) {
@@ -166,10 +167,11 @@ void TRLAGraphic::LoadFromStream(QIODevice& stream)
             std::memcpy(alpha.data() + size_t(y) * size_t(width), samples.data() + 3 * size_t(width), size_t(width));
         if (row % std::max<int64_t>(1, int64_t(height) / 20) == 0)
             Progress(ProgressStage::Running, int(int64_t(row) * 100 / height));
-    }
+    });
 
     SetRaster(std::move(raster));
     SetResolution(0, 0);
+    SetDamaged(whole < height);
     if (withAlpha && !std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; }))
         SetAlphaChannel(std::move(alpha));
     Progress(ProgressStage::Ending, 100);

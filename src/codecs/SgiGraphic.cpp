@@ -5,6 +5,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "platform/RowsInOrder.h"
 
 #include <QIODevice>
 
@@ -95,8 +96,10 @@ void TSGIGraphic::LoadFromStream(QIODevice& stream)
             if (v.U32BE(kHeaderSize + rows * 4 + i * 4) < shortest)
                 v.Fail();
     } else {
+        // Each channel is a plane of its own: the first row needs one row of the last plane. A file cut
+        // further on shows the rows it holds in every plane.
         const uint64_t plane = uint64_t(xsize) * uint64_t(ysize) * uint64_t(bpc);
-        v.Require(kHeaderSize, size_t(plane * uint64_t(channels)));
+        v.Require(kHeaderSize + size_t(plane * uint64_t(channels - 1)), size_t(xsize) * size_t(bpc));
     }
 
     const bool grey = channels <= 2;
@@ -110,7 +113,7 @@ void TSGIGraphic::LoadFromStream(QIODevice& stream)
 
     Progress(ProgressStage::Starting, 0);
     std::vector<uint8_t> samples(size_t(xsize) * size_t(channels));
-    for (int row = 0; row < ysize; ++row) {
+    const int whole = DecodeRowsInOrder(ysize, [&](int row) {
         // Rows are stored bottom-up, each channel as its own plane.
         for (int z = 0; z < channels; ++z) {
             uint8_t* out = samples.data() + size_t(z) * size_t(xsize);
@@ -150,10 +153,11 @@ void TSGIGraphic::LoadFromStream(QIODevice& stream)
         }
         if (row % std::max<int64_t>(1, int64_t(ysize) / 20) == 0)
             Progress(ProgressStage::Running, int(int64_t(row) * 100 / ysize));
-    }
+    });
 
     SetRaster(std::move(raster));
     SetResolution(0, 0);
+    SetDamaged(whole < ysize);
     if (withAlpha && !std::all_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a == 255; }))
         SetAlphaChannel(std::move(alpha));
     Progress(ProgressStage::Ending, 100);

@@ -4,6 +4,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "platform/RowsInOrder.h"
 
 #include <QIODevice>
 
@@ -163,10 +164,10 @@ void TTgaGraphic::LoadFromStream(QIODevice& stream)
     CheckPixelLimit(width, height, kTga);
     const size_t bpp = size_t(depth + 7) / 8;
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    // Refuse before allocating when the data cannot hold the picture: a packet gives at most 128
-    // pixels.
+    // Refuse before allocating when the data cannot hold the first row: a packet gives at most 128
+    // pixels. A file cut after it shows the rows it holds.
     const uint64_t available = v.Size() - std::min(v.Size(), pos);
-    const uint64_t needed = rle ? (pixels + 127) / 128 * (1 + bpp) : pixels * bpp;
+    const uint64_t needed = rle ? (uint64_t(width) + 127) / 128 * (1 + bpp) : uint64_t(width) * bpp;
     if (available < needed)
         v.Fail();
 
@@ -187,7 +188,7 @@ void TTgaGraphic::LoadFromStream(QIODevice& stream)
     RowDecoder decoder(v, pos, bpp, rle);
     std::vector<uint8_t> row(size_t(width) * bpp);
     const bool topDown = (descriptor & kTopDown) != 0;
-    for (int i = 0; i < height; ++i) {
+    const int whole = DecodeRowsInOrder(height, [&](int i) {
         decoder.Next(row.data(), size_t(width));
         if (descriptor & kRightToLeft)
             MirrorRow(row.data(), width, bpp);
@@ -220,10 +221,11 @@ void TTgaGraphic::LoadFromStream(QIODevice& stream)
         }
         if (height >= 20 && i % (height / 20) == 0)
             Progress(ProgressStage::Running, int(int64_t(i) * 100 / height));
-    }
+    });
 
     SetRaster(std::move(raster));
     SetResolution(0, 0);
+    SetDamaged(whole < height);
     const bool allZero = std::all_of(alpha.begin(), alpha.end(), [](uint8_t c) { return c == 0; });
     const bool allOpaque = std::all_of(alpha.begin(), alpha.end(), [](uint8_t c) { return c == 255; });
     if (withAlpha && !allZero && !allOpaque)

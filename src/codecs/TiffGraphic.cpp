@@ -315,6 +315,68 @@ struct Decoded {
 // The photometric kinds that map onto palette, grey and true-colour rasters without conversion.
 enum class Route { Palette, Grey, Rgb, Generic };
 
+// What the tags of the current directory say about decoding it: the loader and the header reader
+// both take the route and the pixel format from here.
+struct PageLayout {
+    uint32_t width = 0, height = 0;
+    uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG, sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t compression = COMPRESSION_NONE, photometric = 0;
+    bool hasAlpha = false;    // the first extra sample is alpha
+    bool associated = false;  // and premultiplied
+    Route route = Route::Generic;
+    int pixelFormat = pfTrueColor;  // of the raster the route gives
+};
+
+// Reads the layout of the current directory; false when it has no size or its compression is not
+// built in. JPEG-compressed YCbCr is set to come out of the JPEG decoder as RGB.
+bool ReadPageLayout(TIFF* tif, PageLayout& l)
+{
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
+        return false;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric))
+        l.photometric = l.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    if (l.spp == 0 || !TIFFIsCODECConfigured(l.compression))
+        return false;
+    uint16_t extraCount = 0;
+    uint16_t* extraTypes = nullptr;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
+    l.hasAlpha = extraCount > 0 && extraTypes &&
+                 (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
+    l.associated = l.hasAlpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+    const int colorSamples = int(l.spp) - int(extraCount);
+
+    if (l.compression == COMPRESSION_JPEG && l.photometric == PHOTOMETRIC_YCBCR && l.planar == PLANARCONFIG_CONTIG) {
+        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        l.photometric = PHOTOMETRIC_RGB;
+    }
+
+    const uint16_t bps = l.bps, photometric = l.photometric;
+    l.route = Route::Generic;
+    if (l.sampleFormat == SAMPLEFORMAT_UINT || l.sampleFormat == SAMPLEFORMAT_VOID) {
+        if (photometric == PHOTOMETRIC_PALETTE && l.spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8))
+            l.route = Route::Palette;
+        else if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && colorSamples == 1 &&
+                 ((l.spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16)) ||
+                  (l.hasAlpha && (bps == 8 || bps == 16))))
+            l.route = Route::Grey;
+        else if (photometric == PHOTOMETRIC_RGB && colorSamples == 3 && (bps == 8 || bps == 16))
+            l.route = Route::Rgb;
+    }
+    // Palettes and plain greys keep their pixel format; grey with alpha and the rest are true colour.
+    if (l.route == Route::Palette)
+        l.pixelFormat = bps == 8 ? pfColor256 : pfColor16;
+    else if (l.route == Route::Grey && !l.hasAlpha)
+        l.pixelFormat = bps == 1 ? pfBlackWhite : bps <= 4 ? pfGray16 : pfGray256;
+    else
+        l.pixelFormat = pfTrueColor;
+    return true;
+}
+
 }  // namespace
 
 const TGraphicClass& TTiffGraphic::StaticClass()
@@ -399,51 +461,18 @@ void TTiffGraphic::LoadFromStream(QIODevice& stream)
     if (PageNumber() < 1 || PageNumber() > pages || !TIFFSetDirectory(tif, tdir_t(PageNumber() - 1)))
         fail();
 
-    uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+    PageLayout layout;
+    if (!ReadPageLayout(tif, layout))
         fail();
+    const uint32_t width = layout.width, height = layout.height;
     CheckPixelLimit(width, height, FormatName());
-
-    uint16_t bps = 1, spp = 1, planar = PLANARCONFIG_CONTIG, sampleFormat = SAMPLEFORMAT_UINT, compression = COMPRESSION_NONE;
-    uint16_t photometric = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
-        photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    if (spp == 0 || !TIFFIsCODECConfigured(compression))
-        fail();
-    uint16_t extraCount = 0;
-    uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-    const bool hasAlpha = extraCount > 0 && extraTypes &&
-                          (extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA);
-    const bool associated = hasAlpha && extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
-    const int colorSamples = int(spp) - int(extraCount);
-
-    // JPEG-compressed YCbCr comes out of the JPEG decoder as RGB.
-    if (compression == COMPRESSION_JPEG && photometric == PHOTOMETRIC_YCBCR && planar == PLANARCONFIG_CONTIG) {
-        TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
-        photometric = PHOTOMETRIC_RGB;
-    }
-
-    const bool unsignedInts = sampleFormat == SAMPLEFORMAT_UINT || sampleFormat == SAMPLEFORMAT_VOID;
-    const bool separate = planar == PLANARCONFIG_SEPARATE;
-    Route route = Route::Generic;
-    if (unsignedInts) {
-        if (photometric == PHOTOMETRIC_PALETTE && spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8))
-            route = Route::Palette;
-        else if ((photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && colorSamples == 1 &&
-                 ((spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16)) ||
-                  (hasAlpha && (bps == 8 || bps == 16))))
-            route = Route::Grey;
-        else if (photometric == PHOTOMETRIC_RGB && colorSamples == 3 && (bps == 8 || bps == 16))
-            route = Route::Rgb;
-    }
+    const uint16_t bps = layout.bps, spp = layout.spp, photometric = layout.photometric;
+    const bool hasAlpha = layout.hasAlpha, associated = layout.associated;
+    const bool separate = layout.planar == PLANARCONFIG_SEPARATE;
+    const Route route = layout.route;
 
     Decoded out;
+    out.pixelFormat = layout.pixelFormat;
     // Strips or tiles that cannot be read leave their rows black and mark the picture damaged; a page
     // of which nothing at all can be read is refused.
     bool broken = false, decoded = false;
@@ -523,7 +552,6 @@ void TTiffGraphic::LoadFromStream(QIODevice& stream)
             for (int i = 0; i < entries; ++i)
                 eightBit = eightBit && red[i] < 256 && green[i] < 256 && blue[i] < 256;
             auto level = [eightBit](uint16_t v) { return eightBit ? int(v) : int((unsigned(v) + 128) / 257); };
-            out.pixelFormat = bps == 8 ? pfColor256 : pfColor16;
             out.raster = Raster(int(width), int(height), bps == 8 ? 8 : 4);
             auto& palette = out.raster.Palette();
             palette.assign(bps == 8 ? 256 : 16, qRgb(0, 0, 0));
@@ -532,26 +560,22 @@ void TTiffGraphic::LoadFromStream(QIODevice& stream)
         } else if (route == Route::Grey && !hasAlpha) {
             switch (bps) {
             case 1:
-                out.pixelFormat = pfBlackWhite;
                 out.raster = Raster(int(width), int(height), 1);
                 out.raster.Palette() = BlackWhitePalette();
                 break;
             case 2:
             case 4:
-                out.pixelFormat = pfGray16;
                 out.raster = Raster(int(width), int(height), 4);
                 out.raster.Palette() = GreyPalette(16);
                 for (int v = 0; v < 4; ++v)  // 0..3 onto 0, 5, 10, 15 of the 16-grey ramp
                     map[v] = uint8_t((minIsWhite ? 3 - v : v) * 5);
                 break;
             default:
-                out.pixelFormat = pfGray256;
                 out.raster = Raster(int(width), int(height), 8);
                 out.raster.Palette() = GreyPalette(256);
                 break;
             }
         } else {
-            out.pixelFormat = pfTrueColor;
             out.raster = Raster(int(width), int(height), 24);
             if (hasAlpha)
                 out.alpha.resize(size_t(width) * height);
@@ -745,6 +769,14 @@ void TTiffGraphic::SaveToStream(QIODevice& stream) const
         const size_t entries = colorMap.size() / 3;
         ok = TIFFSetField(tif, TIFFTAG_COLORMAP, colorMap.data(), colorMap.data() + entries, colorMap.data() + 2 * entries);
     }
+    // The directory goes before the pixel data, so that a file cut short still says what the picture
+    // is and shows the strips it holds: written first with room for the strip offsets and sizes, which
+    // are filled in once the strips are written. JPEG compression adds its tables to the directory only
+    // as it encodes the first strip, so those files keep the directory after the strips.
+    const bool directoryFirst = compression_ != tcJpeg;
+    if (ok && directoryFirst)
+        ok = TIFFDeferStrileArrayWriting(tif) && TIFFWriteCheck(tif, 0, "SaveToStream") && TIFFWriteDirectory(tif) &&
+             TIFFSetDirectory(tif, 0) && TIFFForceStrileArrayWriting(tif);
     if (!ok)
         fail("TIFFOpen");
 
@@ -774,7 +806,9 @@ void TTiffGraphic::SaveToStream(QIODevice& stream) const
         if (TIFFWriteScanline(tif, row.data(), y, 0) < 0)
             fail("TIFFWriteScanLine");
     }
-    if (!TIFFWriteDirectory(tif))
+    const bool finished =
+        directoryFirst ? TIFFFlushData(tif) && TIFFForceStrileArrayWriting(tif) : TIFFWriteDirectory(tif) != 0;
+    if (!finished)
         fail("TIFFWriteScanLine");
     handle.reset();
     if (messages.errors > 0)
@@ -795,35 +829,13 @@ void ReadTiffHeader(QIODevice& stream, int page, TPictureHeader& header)
     const int pages = int(TIFFNumberOfDirectories(tif));
     if (page < 1 || page > pages || !TIFFSetDirectory(tif, tdir_t(page - 1)))
         Fail();
-    uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height))
+    PageLayout layout;
+    if (!ReadPageLayout(tif, layout))
         Fail();
-    CheckPixelLimit(width, height, FormatName());
-    uint16_t bps = 1, spp = 1, sampleFormat = SAMPLEFORMAT_UINT, compression = COMPRESSION_NONE, photometric = 0;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
-    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
-        photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-    if (spp == 0 || !TIFFIsCODECConfigured(compression))
-        Fail();
-    uint16_t extraCount = 0;
-    uint16_t* extraTypes = nullptr;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes);
-    const int colorSamples = int(spp) - int(extraCount);
-    // The pixel formats of LoadFromStream's routes: palettes and plain greys keep theirs, the rest is
-    // true colour.
-    const bool unsignedInts = sampleFormat == SAMPLEFORMAT_UINT || sampleFormat == SAMPLEFORMAT_VOID;
-    const bool grey = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) &&
-                      colorSamples == 1 && spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8 || bps == 16);
-    header.pixelFormat = pfTrueColor;
-    if (unsignedInts && photometric == PHOTOMETRIC_PALETTE && spp == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8))
-        header.pixelFormat = bps == 8 ? pfColor256 : pfColor16;
-    else if (unsignedInts && grey)
-        header.pixelFormat = bps == 1 ? pfBlackWhite : bps <= 4 ? pfGray16 : pfGray256;
-    header.width = int(width);
-    header.height = int(height);
+    CheckPixelLimit(layout.width, layout.height, FormatName());
+    header.pixelFormat = layout.pixelFormat;
+    header.width = int(layout.width);
+    header.height = int(layout.height);
     // The size the reader gives: upright when the orientation tag turns the page.
     uint16_t orientation = 0;
     if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation) && ViewerServices().GetAutoOrient() &&

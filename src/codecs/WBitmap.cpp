@@ -4,9 +4,12 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "platform/RowsInOrder.h"
 
 #include <QIODevice>
 #include <QPainter>
+
+#include <cstring>
 
 namespace vantoric {
 
@@ -95,14 +98,17 @@ void TWBitmap::LoadFromStream(QIODevice& stream)
     raster.Palette() = BlackWhitePalette();
     const qint64 rowSize = (width + 7) / 8;
     Progress(ProgressStage::Starting, 0, QRect(0, 0, width, 1));
-    for (int y = 0; y < height; ++y) {
-        // A short read ends the picture; the rows after it stay black.
-        if (stream.read(reinterpret_cast<char*>(raster.ScanLine(y)), rowSize) != rowSize)
-            break;
+    QByteArray line;
+    const int whole = DecodeRowsInOrder(height, [&](int y) {
+        line = stream.read(rowSize);
+        if (line.size() != rowSize)
+            RaiseFormatError(kWbmp);
+        std::memcpy(raster.ScanLine(y), line.constData(), size_t(rowSize));
         Progress(ProgressStage::Running, int((int64_t(y) * 200 + height) / (2 * int64_t(height))),
                  QRect(0, y, width, 1));
-    }
+    });
     SetBitmap(std::move(raster));
+    SetDamaged(whole < height);
     Progress(ProgressStage::Ending, 100);
     empty_ = false;
     Changed();

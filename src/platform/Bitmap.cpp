@@ -4,6 +4,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "platform/RowsInOrder.h"
 
 #include <QIODevice>
 #include <QPainter>
@@ -243,20 +244,35 @@ void DropAllZeroAlpha(Raster& r)
     r.SetHasAlpha(false);
 }
 
-Raster DecodeUncompressed(const ByteView& v, const DibLayout& d)
+// Rows that break off (the file cut short) end the picture when `damaged` is given: the rows before
+// them are kept, the rest stay zero, and *damaged is set. Without it such a file is refused.
+Raster DecodeUncompressed(const ByteView& v, const DibLayout& d, bool* damaged)
 {
     const uint64_t srcStride = (uint64_t(d.width) * uint64_t(d.bitCount) + 31) / 32 * 4;
     const uint64_t rowBytes = (uint64_t(d.width) * uint64_t(d.bitCount) + 7) / 8;
-    // All rows must be there before anything is allocated; only the last row may lack its padding.
-    if (d.pixelStart > v.Size() || uint64_t(d.height - 1) > (v.Size() - d.pixelStart) / srcStride)
+    // The first row must be there before anything is allocated (all of them unless a cut file is
+    // welcome); only the last row may lack its padding.
+    const uint64_t required = damaged ? 0 : uint64_t(d.height - 1);
+    if (d.pixelStart > v.Size() || required > (v.Size() - d.pixelStart) / srcStride)
         v.Fail();
-    v.Require(d.pixelStart + size_t(srcStride) * size_t(d.height - 1), size_t(rowBytes));
+    v.Require(d.pixelStart + size_t(srcStride) * size_t(required), size_t(rowBytes));
     CheckPixelLimit(d.width, d.height, v.FormatName());
 
     const int w = int(d.width);
     const int h = int(d.height);
     const uint8_t* base = v.Data() + d.pixelStart;
-    auto srcRow = [&](int y) { return base + size_t(d.topDown ? y : h - 1 - y) * srcStride; };
+    auto srcRow = [&](int i) {
+        v.Require(d.pixelStart + size_t(i) * size_t(srcStride), size_t(rowBytes));
+        return base + size_t(i) * size_t(srcStride);
+    };
+    auto rowOf = [&](int i) { return d.topDown ? i : h - 1 - i; };
+    auto finish = [&](int whole) {
+        if (whole < h) {
+            if (!damaged)
+                v.Fail();
+            *damaged = true;
+        }
+    };
 
     if (d.bitCount <= 8 || d.bitCount == 24 || (d.bitCount == 32 && d.compression == kBiRgb && !d.masks[3])) {
         Raster r(w, h, d.bitCount);
@@ -264,12 +280,13 @@ Raster DecodeUncompressed(const ByteView& v, const DibLayout& d)
             r.Palette() = d.palette;
         const int tailBits = int((uint64_t(d.width) * uint64_t(d.bitCount)) % 8);
         const uint8_t tailMask = uint8_t(0xFF00 >> tailBits);
-        for (int y = 0; y < h; ++y) {
-            uint8_t* dst = r.ScanLine(y);
-            std::memcpy(dst, srcRow(y), size_t(rowBytes));
+        finish(DecodeRowsInOrder(h, [&](int i) {
+            const uint8_t* s = srcRow(i);
+            uint8_t* dst = r.ScanLine(rowOf(i));
+            std::memcpy(dst, s, size_t(rowBytes));
             if (tailBits)
                 dst[rowBytes - 1] &= tailMask;  // bits past the last pixel
-        }
+        }));
         return r;
     }
 
@@ -279,14 +296,14 @@ Raster DecodeUncompressed(const ByteView& v, const DibLayout& d)
     r.SetHasAlpha(alpha);
     const Channel ch[4] = {MakeChannel(d.masks[0]), MakeChannel(d.masks[1]), MakeChannel(d.masks[2]),
                            MakeChannel(d.masks[3])};
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* s = srcRow(y);
-        uint8_t* dst = r.ScanLine(y);
+    finish(DecodeRowsInOrder(h, [&](int i) {
+        const uint8_t* s = srcRow(i);
+        uint8_t* dst = r.ScanLine(rowOf(i));
         if (d.bitCount == 16)
             alpha ? ExpandFieldRow<16, true>(s, dst, w, ch) : ExpandFieldRow<16, false>(s, dst, w, ch);
         else
             alpha ? ExpandFieldRow<32, true>(s, dst, w, ch) : ExpandFieldRow<32, false>(s, dst, w, ch);
-    }
+    }));
     if (alpha)
         DropAllZeroAlpha(r);
     return r;
@@ -298,9 +315,11 @@ Raster DecodeUncompressed(const ByteView& v, const DibLayout& d)
 // past the last row, is a format error, and so is a command whose own bytes are cut off. A stream
 // that simply stops between two commands without the end-of-bitmap escape keeps what was decoded,
 // as the platform readers do: truncated RLE files are common and their first rows are worth
-// showing. A stream with no command at all is an error.
+// showing. A stream with no command at all is an error. When `damaged` is given, a stream that breaks
+// off or goes bad before the last row is finished keeps the rows before the one it broke in, the rest
+// zero, and sets *damaged; without it, a command cut off or bad refuses the file.
 template <int Bits>
-Raster DecodeRle(const ByteView& v, const DibLayout& d)
+Raster DecodeRle(const ByteView& v, const DibLayout& d, bool* damaged)
 {
     if (d.pixelStart >= v.Size())
         v.Fail();
@@ -324,73 +343,103 @@ Raster DecodeRle(const ByteView& v, const DibLayout& d)
         b = (at & 1) ? uint8_t((b & 0xF0) | (index & 0x0F)) : uint8_t((b & 0x0F) | (index << 4));
     };
 
-    while (p < end) {
-        if (end - p < 2)
-            v.Fail();
-        const uint8_t count = data[p];
-        const uint8_t value = data[p + 1];
-        p += 2;
-        if (count > 0) {
-            if (y >= h || x + count > rowLimit)
+    // Rows before the one the current command works in: whole once the stream breaks.
+    int64_t settled = 0;
+    // Decodes up to the end-of-bitmap escape (true) or the end of the data (false).
+    auto run = [&]() -> bool {
+        while (p < end) {
+            settled = std::min<int64_t>(y, h);
+            if (end - p < 2)
                 v.Fail();
-            uint8_t* line = row();
-            const int n = visible(count);
-            if constexpr (Bits == 8) {
-                std::memset(line + x, value, size_t(n));
-            } else {
-                const uint8_t hi = value >> 4, lo = value & 0x0F;
-                for (int i = 0; i < n; ++i)
-                    put4(line, x + i, (i & 1) ? lo : hi);
-            }
-            x += count;
-            continue;
-        }
-        switch (value) {
-        case 0:  // end of line
-            x = 0;
-            if (++y > h)
-                v.Fail();
-            break;
-        case 1:  // end of bitmap
-            return r;
-        case 2: {  // delta: move right and up (towards later rows)
-            const uint8_t* delta = v.At(p, 2);
+            const uint8_t count = data[p];
+            const uint8_t value = data[p + 1];
             p += 2;
-            x += delta[0];
-            y += delta[1];
-            if (x > rowLimit || y > h)
-                v.Fail();
-            break;
-        }
-        default: {  // absolute run of `value` pixels, padded to a 16-bit boundary
-            const int count = value;
-            const size_t bytes = Bits == 8 ? size_t(count) : size_t(count + 1) / 2;
-            const uint8_t* src = v.At(p, bytes);
-            if (y >= h || x + count > rowLimit)
-                v.Fail();
-            uint8_t* line = row();
-            const int n = visible(count);
-            if constexpr (Bits == 8) {
-                std::memcpy(line + x, src, size_t(n));
-            } else {
-                for (int i = 0; i < n; ++i)
-                    put4(line, x + i, (i & 1) ? src[i >> 1] & 0x0F : src[i >> 1] >> 4);
+            if (count > 0) {
+                if (y >= h || x + count > rowLimit)
+                    v.Fail();
+                uint8_t* line = row();
+                const int n = visible(count);
+                if constexpr (Bits == 8) {
+                    std::memset(line + x, value, size_t(n));
+                } else {
+                    const uint8_t hi = value >> 4, lo = value & 0x0F;
+                    for (int i = 0; i < n; ++i)
+                        put4(line, x + i, (i & 1) ? lo : hi);
+                }
+                x += count;
+                continue;
             }
-            x += count;
-            p += bytes + (bytes & 1);
-            break;
+            switch (value) {
+            case 0:  // end of line
+                x = 0;
+                if (++y > h)
+                    v.Fail();
+                break;
+            case 1:  // end of bitmap
+                return true;
+            case 2: {  // delta: move right and up (towards later rows)
+                const uint8_t* delta = v.At(p, 2);
+                p += 2;
+                x += delta[0];
+                y += delta[1];
+                if (x > rowLimit || y > h)
+                    v.Fail();
+                break;
+            }
+            default: {  // absolute run of `value` pixels, padded to a 16-bit boundary
+                const int count = value;
+                const size_t bytes = Bits == 8 ? size_t(count) : size_t(count + 1) / 2;
+                const uint8_t* src = v.At(p, bytes);
+                if (y >= h || x + count > rowLimit)
+                    v.Fail();
+                uint8_t* line = row();
+                const int n = visible(count);
+                if constexpr (Bits == 8) {
+                    std::memcpy(line + x, src, size_t(n));
+                } else {
+                    for (int i = 0; i < n; ++i)
+                        put4(line, x + i, (i & 1) ? src[i >> 1] & 0x0F : src[i >> 1] >> 4);
+                }
+                x += count;
+                p += bytes + (bytes & 1);
+                break;
+            }
+            }
         }
+        return false;
+    };
+
+    bool closed = false, broken = false;
+    try {
+        closed = run();
+    } catch (const EInvalidGraphic&) {
+        if (!damaged)
+            throw;
+        broken = true;
+    }
+    if (!closed && !broken) {
+        // The data stops between two commands: short of the last row, the row it stopped in is cut.
+        settled = std::min<int64_t>(y, h);
+        broken = y < h - 1 || (y == h - 1 && x < w);
+    }
+    if (damaged && broken) {
+        if (settled == 0)
+            v.Fail();
+        if (settled < h) {
+            y = settled;
+            std::memset(row(), 0, r.Stride());
         }
+        *damaged = true;
     }
     return r;
 }
 
-Raster DecodeDib(const ByteView& v, const DibLayout& d)
+Raster DecodeDib(const ByteView& v, const DibLayout& d, bool* damaged = nullptr)
 {
     switch (d.compression) {
-    case kBiRle8: return DecodeRle<8>(v, d);
-    case kBiRle4: return DecodeRle<4>(v, d);
-    default: return DecodeUncompressed(v, d);
+    case kBiRle8: return DecodeRle<8>(v, d, damaged);
+    case kBiRle4: return DecodeRle<4>(v, d, damaged);
+    default: return DecodeUncompressed(v, d, damaged);
     }
 }
 
@@ -398,13 +447,13 @@ const QString kBmp = QStringLiteral("BMP");
 
 }  // namespace
 
-Raster ReadDib(const uint8_t* data, size_t size, long long pixelOffset)
+Raster ReadDib(const uint8_t* data, size_t size, long long pixelOffset, bool* damaged)
 {
     const ByteView v(data, size, kBmp);
-    return DecodeDib(v, ParseDib(v, pixelOffset, false));
+    return DecodeDib(v, ParseDib(v, pixelOffset, false), damaged);
 }
 
-Raster ReadBitmapFile(const uint8_t* data, size_t size)
+Raster ReadBitmapFile(const uint8_t* data, size_t size, bool* damaged)
 {
     const ByteView v(data, size, kBmp);
     v.Require(0, kFileHeaderSize + 4);
@@ -413,7 +462,7 @@ Raster ReadBitmapFile(const uint8_t* data, size_t size)
     const uint32_t offBits = v.U32LE(10);
     if (offBits < kFileHeaderSize)
         v.Fail();
-    return ReadDib(data + kFileHeaderSize, size - kFileHeaderSize, (long long)(offBits - kFileHeaderSize));
+    return ReadDib(data + kFileHeaderSize, size - kFileHeaderSize, (long long)(offBits - kFileHeaderSize), damaged);
 }
 
 // Everything left in the reader after the bytes already taken.
@@ -430,7 +479,7 @@ static QByteArray WholeFile(QByteArray taken, StreamBlocks& in)
     }
 }
 
-Raster ReadBitmapFile(QIODevice& stream)
+Raster ReadBitmapFile(QIODevice& stream, bool* damaged)
 {
     StreamBlocks in(stream);
     // The headers and the colour table, up to the pixels. Where they are unusually large, and for
@@ -445,7 +494,7 @@ Raster ReadBitmapFile(QIODevice& stream)
     const uint32_t offBits = v.U32LE(10);
     auto whole = [&]() {
         const QByteArray data = WholeFile(head, in);
-        return ReadBitmapFile(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+        return ReadBitmapFile(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), damaged);
     };
     if (offBits < kFileHeaderSize + 4 || offBits > kLargestHead)
         return whole();
@@ -462,24 +511,39 @@ Raster ReadBitmapFile(QIODevice& stream)
     if (d.compression == kBiRle8 || d.compression == kBiRle4)
         return whole();
 
-    // The rows, straight into the raster. All must be there (only the last may lack its padding):
-    // a stream of known size is checked before anything is allocated, any other where it ends.
+    // The rows, straight into the raster. All must be there (only the last may lack its padding), or
+    // with `damaged` given at least the first one stored: a stream of known size is checked before
+    // anything is allocated, any other where it ends.
     const uint64_t srcStride = (uint64_t(d.width) * uint64_t(d.bitCount) + 31) / 32 * 4;
     const uint64_t rowBytes = (uint64_t(d.width) * uint64_t(d.bitCount) + 7) / 8;
     const qint64 known = in.KnownRemaining();
-    if (known >= 0 && (uint64_t(d.height - 1) > uint64_t(known) / srcStride ||
-                       rowBytes > uint64_t(known) - srcStride * uint64_t(d.height - 1)))
-        v.Fail();
+    if (known >= 0) {
+        const bool whole = uint64_t(d.height - 1) <= uint64_t(known) / srcStride &&
+                           rowBytes <= uint64_t(known) - srcStride * uint64_t(d.height - 1);
+        if (!whole && (!damaged || rowBytes > uint64_t(known)))
+            v.Fail();
+    }
     CheckPixelLimit(d.width, d.height, kBmp);
     const int w = int(d.width);
     const int h = int(d.height);
+    // Reads the row stored y-th; false when the data breaks off inside it. A short padding shows up as
+    // the next row breaking off.
     auto readRow = [&](int y, uint8_t* dst) {
         if (in.Read(dst, size_t(rowBytes)) != size_t(rowBytes))
-            v.Fail();
-        if (y + 1 < h && in.Skip(size_t(srcStride - rowBytes)) != size_t(srcStride - rowBytes))
-            v.Fail();
+            return false;
+        if (y + 1 < h)
+            in.Skip(size_t(srcStride - rowBytes));
+        return true;
     };
     auto rasterRow = [&](Raster& r, int y) { return r.ScanLine(d.topDown ? y : h - 1 - y); };
+    // The data broke off in the row stored y-th: the rows before it stay, the rest turn background.
+    auto cut = [&](Raster& r, int y) {
+        if (!damaged || y == 0)
+            v.Fail();
+        for (int rest = y; rest < h; ++rest)
+            std::memset(rasterRow(r, rest), 0, r.Stride());
+        *damaged = true;
+    };
 
     if (d.bitCount <= 8 || d.bitCount == 24 || (d.bitCount == 32 && d.compression == kBiRgb && !d.masks[3])) {
         Raster r = Raster::ForOverwrite(w, h, d.bitCount);
@@ -489,7 +553,10 @@ Raster ReadBitmapFile(QIODevice& stream)
         const uint8_t tailMask = uint8_t(0xFF00 >> tailBits);
         for (int y = 0; y < h; ++y) {
             uint8_t* dst = rasterRow(r, y);
-            readRow(y, dst);
+            if (!readRow(y, dst)) {
+                cut(r, y);
+                break;
+            }
             if (tailBits)
                 dst[rowBytes - 1] &= tailMask;  // bits past the last pixel
         }
@@ -505,7 +572,10 @@ Raster ReadBitmapFile(QIODevice& stream)
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
     const uint8_t* s = row.data();
     for (int y = 0; y < h; ++y) {
-        readRow(y, row.data());
+        if (!readRow(y, row.data())) {
+            cut(r, y);
+            break;
+        }
         uint8_t* dst = rasterRow(r, y);
         if (d.bitCount == 16)
             alpha ? ExpandFieldRow<16, true>(s, dst, w, ch) : ExpandFieldRow<16, false>(s, dst, w, ch);
@@ -530,12 +600,10 @@ DibSize PeekBitmapFile(const uint8_t* head, size_t headSize, uint64_t fileSize)
     const DibLayout d = ParseDib(dib, (long long)(offBits - kFileHeaderSize), false);
     int bitCount = d.bitCount;
     if (d.compression != kBiRle8 && d.compression != kBiRle4) {
-        // The rows' room, as DecodeUncompressed checks it.
-        const uint64_t srcStride = (uint64_t(d.width) * uint64_t(d.bitCount) + 31) / 32 * 4;
+        // The first row's room, as DecodeUncompressed checks it for a file (a cut one shows its rows).
         const uint64_t rowBytes = (uint64_t(d.width) * uint64_t(d.bitCount) + 7) / 8;
         const uint64_t start = kFileHeaderSize + d.pixelStart;
-        if (start > fileSize || uint64_t(d.height - 1) > (fileSize - start) / srcStride ||
-            rowBytes > fileSize - start - srcStride * uint64_t(d.height - 1))
+        if (start > fileSize || rowBytes > fileSize - start)
             v.Fail();
         if (d.bitCount == 16 || (d.bitCount == 32 && (d.compression != kBiRgb || d.masks[3])))
             bitCount = d.masks[3] ? 32 : 24;
@@ -615,7 +683,9 @@ void TBitmap::Draw(QPainter& canvas, const QRect& rect) const
 
 void TBitmap::LoadFromStream(QIODevice& stream)
 {
-    raster_ = ReadBitmapFile(stream);
+    bool damaged = false;
+    raster_ = ReadBitmapFile(stream, &damaged);
+    SetDamaged(damaged);
     Changed();
 }
 

@@ -51,13 +51,15 @@ private:
 // Pixels start at pixelOffset (counted from data) when given, as a file header gives it, else right
 // after the colour table; a colour table cut short by pixelOffset keeps the entries before it.
 // 16-bit and bit-field pictures come out as 24 bits (32 bits when a bit-field alpha mask is in use).
-Raster ReadDib(const uint8_t* data, size_t size, long long pixelOffset = -1);
+// With `damaged` given, pixel data cut short (or bad run-length data) keeps the rows before the break,
+// the rest zero, and sets *damaged (it is never cleared); without it such data is refused.
+Raster ReadDib(const uint8_t* data, size_t size, long long pixelOffset = -1, bool* damaged = nullptr);
 // A whole bitmap file, starting with "BM".
-Raster ReadBitmapFile(const uint8_t* data, size_t size);
+Raster ReadBitmapFile(const uint8_t* data, size_t size, bool* damaged = nullptr);
 // The same from the stream's position, read in blocks: uncompressed rows go straight into the raster,
 // so the file is never held whole (run-length files and those with a very large gap before the
-// pixels are). Gives what the other form gives for the same bytes.
-Raster ReadBitmapFile(QIODevice& stream);
+// pixels are). Gives what the other form gives for the same bytes, `damaged` included.
+Raster ReadBitmapFile(QIODevice& stream, bool* damaged = nullptr);
 // The bitmap file of a raster: BITMAPFILEHEADER, BITMAPINFOHEADER (BI_RGB), palette unless 24 or 32
 // bits, bottom-up rows. An empty raster gives an empty array.
 QByteArray WriteBitmapFile(const Raster& raster, int xDpi = 0, int yDpi = 0);

@@ -4,15 +4,24 @@
 
 #include "codecs/BitmapGraphic.h"
 #include "codecs/JpegGraphic.h"
+#include "codecs/PcxGraphic.h"
 #include "codecs/PngGraphic.h"
+#include "codecs/PpmGraphic.h"
+#include "codecs/PsdGraphic.h"
+#include "codecs/RlaGraphic.h"
+#include "codecs/SgiGraphic.h"
+#include "codecs/TgaGraphic.h"
 #include "codecs/TiffGraphic.h"
+#include "codecs/WBitmap.h"
 #include "codecs/gif/GifImage.h"
 #include "graphics/DibGraphic.h"
+#include "platform/Bitmap.h"
 #include "platform/Bytes.h"
 
 #include "support/GraphicTestSupport.h"
 
 #include <QPainter>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -137,6 +146,114 @@ QByteArray JpegFile()
     return SaveCodec(jpeg);
 }
 
+// Our writers' files of the noisy picture.
+template <class T>
+QByteArray Written(Raster raster)
+{
+    T g;
+    if constexpr (requires(T& t, Raster r) { t.SetRaster(std::move(r)); }) {
+        g.SetRaster(std::move(raster));
+    } else {
+        TBitmap source;
+        source.SetBitmap(std::move(raster));
+        g.Assign(&source);
+    }
+    return SaveCodec(g);
+}
+
+QByteArray WrittenTiff(int compression)
+{
+    TTiffGraphic tiff;
+    tiff.SetRaster(NoisyTrueColor());
+    tiff.SetCompression(compression);
+    return SaveCodec(tiff);
+}
+
+uint8_t NoiseByte(int x, int y, int c = 0)
+{
+    return uint8_t(Noise(x + 1000 * c, y) >> 8);
+}
+
+// A plain-text pixel map of the noisy colours.
+QByteArray PlainPpm()
+{
+    QByteArray out = QByteArray("P3\n") + QByteArray::number(kWidth) + ' ' + QByteArray::number(kHeight) + "\n255\n";
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < 3; ++c)
+                out += QByteArray::number(NoiseByte(x, y, c)) + ' ';
+        out += '\n';
+    }
+    return out;
+}
+
+// An 8-bit bitmap compressed with runs: each row one absolute run, then the end of the line.
+QByteArray Rle8Bitmap()
+{
+    const Raster r = NoisyPalette();
+    QByteArray rows;
+    for (int y = kHeight - 1; y >= 0; --y) {
+        rows.append('\0').append(char(kWidth));
+        rows.append(reinterpret_cast<const char*>(r.ScanLine(y)), kWidth);  // kWidth is even: no padding
+        rows.append('\0').append('\0');
+    }
+    rows.append('\0').append('\1');
+    QByteArray file = Written<TBitmapGraphic>(r);
+    const uint32_t pixelsAt = qFromLittleEndian<uint32_t>(file.constData() + 10);
+    file.truncate(pixelsAt);
+    file.replace(30, 4, QByteArray("\1\0\0\0", 4));  // BI_RLE8
+    return file + rows;
+}
+
+// Grey pictures in the formats that keep each channel as a plane of its own (a colour picture cut at
+// two thirds has lost its last plane whole). Rows bottom-up in SGI and RLA.
+QByteArray GreySgi()
+{
+    QByteArray out(512, '\0');
+    const uint8_t head[] = {0x01, 0xDA, 0, 1, 0, 2, 0, uint8_t(kWidth), 0, uint8_t(kHeight), 0, 1};
+    out.replace(0, sizeof head, QByteArray(reinterpret_cast<const char*>(head), sizeof head));
+    for (int y = kHeight - 1; y >= 0; --y)
+        for (int x = 0; x < kWidth; ++x)
+            out.append(char(NoiseByte(x, y)));
+    return out;
+}
+
+QByteArray GreyRla()
+{
+    QByteArray out(740, '\0');
+    auto put16 = [&](int at, int v) { out[at] = char(v >> 8), out[at + 1] = char(v); };
+    put16(10, kWidth - 1);   // active window: right
+    put16(14, kHeight - 1);  // top
+    put16(20, 1);            // one colour channel
+    put16(26, 0xFFFE);       // revision
+    put16(658, 8);           // bits per colour sample
+    QByteArray rows;
+    std::vector<uint32_t> offsets;
+    for (int y = kHeight - 1; y >= 0; --y) {
+        offsets.push_back(uint32_t(740 + 4 * kHeight + rows.size()));
+        rows.append('\0').append(char(kWidth + 1)).append(char(-kWidth));  // one literal run of the row
+        for (int x = 0; x < kWidth; ++x)
+            rows.append(char(NoiseByte(x, y)));
+    }
+    for (uint32_t o : offsets)
+        out.append(char(o >> 24)).append(char(o >> 16)).append(char(o >> 8)).append(char(o));
+    return out + rows;
+}
+
+QByteArray GreyPsd()
+{
+    QByteArray out("8BPS\0\1", 6);
+    out += QByteArray(6, '\0');
+    const uint8_t head[] = {0, 1, 0, 0, 0, uint8_t(kHeight), 0, 0, 0, uint8_t(kWidth), 0, 8, 0, 1};
+    out.append(reinterpret_cast<const char*>(head), sizeof head);
+    out += QByteArray(12, '\0');  // no colour mode data, resources or layers
+    out += QByteArray(2, '\0');   // raw
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            out.append(char(NoiseByte(x, y)));
+    return out;
+}
+
 struct Decoded {
     QImage pixels;
     bool damaged = false;
@@ -159,8 +276,27 @@ struct Case {
     const char* name;
     QByteArray file;
     std::function<Decoded(const QByteArray&)> decode;
-    int intactRows;  // rows at the top that the file cut at two thirds still holds whole
+    int intactRows;         // rows that the file cut at two thirds still holds whole
+    bool bottomUp = false;  // the file stores the bottom row first: those rows are at the bottom
 };
+
+void ExpectTopKeptAndMarked(const Case& c)
+{
+    SCOPED_TRACE(c.name);
+    Decoded full, cut;
+    ASSERT_NO_THROW(full = c.decode(c.file));
+    EXPECT_FALSE(full.damaged);
+    ASSERT_NO_THROW(cut = c.decode(c.file.left(c.file.size() * 2 / 3)));
+    EXPECT_TRUE(cut.damaged);
+    ASSERT_EQ(cut.pixels.size(), full.pixels.size());
+    auto stored = [&](int i) { return c.bottomUp ? kHeight - 1 - i : i; };
+    for (int i = 0; i < c.intactRows; ++i)
+        ASSERT_EQ(0, std::memcmp(cut.pixels.constScanLine(stored(i)), full.pixels.constScanLine(stored(i)), size_t(kWidth) * 4))
+            << "row " << stored(i);
+    // The cut file lacks the rows stored last: they differ from the full picture.
+    const int last = stored(kHeight - 1);
+    EXPECT_NE(0, std::memcmp(cut.pixels.constScanLine(last), full.pixels.constScanLine(last), size_t(kWidth) * 4));
+}
 
 }  // namespace
 
@@ -175,21 +311,35 @@ TEST(DamagedFiles, CutAtTwoThirdsShowTheTopAndAreMarked)
         {"TIFF deflated", TiffFile(true), Decode<TTiffGraphic>, kHeight / 3},
         {"JPEG", JpegFile(), Decode<TJpegGraphic>, kHeight / 3},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Decoded full, cut;
-        ASSERT_NO_THROW(full = c.decode(c.file));
-        EXPECT_FALSE(full.damaged);
-        ASSERT_NO_THROW(cut = c.decode(c.file.left(c.file.size() * 2 / 3)));
-        EXPECT_TRUE(cut.damaged);
-        ASSERT_EQ(cut.pixels.size(), full.pixels.size());
-        for (int y = 0; y < c.intactRows; ++y)
-            ASSERT_EQ(0, std::memcmp(cut.pixels.constScanLine(y), full.pixels.constScanLine(y), size_t(kWidth) * 4))
-                << "row " << y;
-        // The cut file lacks the bottom rows: they differ from the full picture.
-        const int last = kHeight - 1;
-        EXPECT_NE(0, std::memcmp(cut.pixels.constScanLine(last), full.pixels.constScanLine(last), size_t(kWidth) * 4));
-    }
+    for (const Case& c : cases)
+        ExpectTopKeptAndMarked(c);
+}
+
+TEST(DamagedFiles, ReadersOfRowsInOrderKeepTheWholeRows)
+{
+    // Uncompressed rows, and run-length rows each a run of its own: two thirds of the file hold a
+    // little more than half of the rows.
+    const int half = kHeight / 2;
+    const Case cases[] = {
+        {"BMP", Written<TBitmapGraphic>(NoisyTrueColor()), Decode<TBitmapGraphic>, half, true},
+        {"BMP of 8 bits", Written<TBitmapGraphic>(NoisyPalette()), Decode<TBitmapGraphic>, half, true},
+        {"BMP with runs", Rle8Bitmap(), Decode<TBitmapGraphic>, half, true},
+        {"PPM", Netpbm(kWidth, kHeight, 3, 255, NoiseByte), Decode<TPPMGraphic>, half},
+        {"PGM of 16 bits", Netpbm(kWidth, kHeight, 1, 65535, [](int x, int y, int) { return int(Noise(x, y) & 0xFFFF); }),
+         Decode<TPPMGraphic>, half},
+        {"plain PPM", PlainPpm(), Decode<TPPMGraphic>, half},
+        {"PCX", Written<TPcxGraphic>(NoisyTrueColor()), Decode<TPcxGraphic>, half},
+        {"TARGA", Written<TTgaGraphic>(NoisyTrueColor()), Decode<TTgaGraphic>, half, true},
+        {"SGI", GreySgi(), Decode<TSGIGraphic>, half, true},
+        {"RLA", GreyRla(), Decode<TRLAGraphic>, half, true},
+        {"PSD", GreyPsd(), Decode<TPSDGraphic>, half},
+        {"WBMP", Written<TWBitmap>(NoisyTrueColor()), Decode<TWBitmap>, half},
+        // Our TIFFs keep their directory before the strips.
+        {"TIFF", Written<TTiffGraphic>(NoisyTrueColor()), Decode<TTiffGraphic>, half},
+        {"TIFF deflated", WrittenTiff(tcDeflate), Decode<TTiffGraphic>, kHeight / 3},
+    };
+    for (const Case& c : cases)
+        ExpectTopKeptAndMarked(c);
 }
 
 TEST(DamagedFiles, BrokenPixelDataKeepsTheRowsBeforeIt)
@@ -222,6 +372,9 @@ TEST(DamagedFiles, UnusableHeadersAreStillRefused)
         {"PNG cut in its header", LoadGraphicError<TPngGraphic>(PngFile(false).left(20)), FormatErrorText("PNG")},
         {"GIF cut before its first frame", LoadGraphicError<TGIFImage>(GifFile().left(400)), FormatErrorText("GIF")},
         {"TIFF cut before its directory", LoadGraphicError<TTiffGraphic>(TiffFile(false).left(6)), FormatErrorText("TIF")},
+        // The directory of a JPEG-compressed TIFF follows its strips: a cut loses it.
+        {"TIFF with its directory last, cut", LoadGraphicError<TTiffGraphic>(WrittenTiff(tcJpeg).left(WrittenTiff(tcJpeg).size() * 2 / 3)),
+         FormatErrorText("TIF")},
         {"JPEG cut in its header", LoadGraphicError<TJpegGraphic>(JpegFile().left(100)), FormatErrorText("JPG")},
     };
     for (const auto& c : cases)

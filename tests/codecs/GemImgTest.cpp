@@ -112,6 +112,12 @@ TEST(GemImgReader, CutFileKeepsItsCompleteRows)
     EXPECT_EQ(g->Width(), 16);
     EXPECT_EQ(g->Height(), 10);
     EXPECT_EQ(Rows(g->Bitmap()).last(), "....########....");
+    EXPECT_TRUE(g->Damaged());
+    // The same ten rows in a file of ten rows are whole.
+    QByteArray whole = Header(16, 10);
+    for (int i = 0; i < 10; ++i)
+        whole += QByteArray::fromHex("8002 0ff0");
+    EXPECT_FALSE(LoadGraphic<TImgImage>(whole)->Damaged());
 }
 
 TEST(GemImgReader, Errors)

@@ -90,8 +90,10 @@ TEST(MacPaintReader, PackingAndLengths)
         EXPECT_EQ(g->Width(), 576);
         EXPECT_EQ(g->Height(), 100);
         EXPECT_TRUE(AllWhite(g->Bitmap()));
+        EXPECT_TRUE(g->Damaged());
         EXPECT_EQ(SaveCodec(*g), cut);
     }
+    EXPECT_FALSE(LoadGraphic<TMACImage>(WhiteFile(720))->Damaged());
     // Shorter than the header: a loaded picture of no rows.
     const auto none = LoadGraphic<TMACImage>(QByteArray(100, '\0'));
     EXPECT_FALSE(none->Empty());

@@ -117,8 +117,8 @@ TEST(NetpbmReader, Errors)
         {"ten bytes", "P5\n1 1\n9\nx", kFormatError},
         {"kind 7", "P7\n1 1\n255\n\x01\x02\x03", kFormatError},
         {"no P", "Q6\n1 1\n255\n\x01\x02\x03", kFormatError},
-        {"raw pixels cut short", "P6\n4 4\n255\n0123456789abcdef", kStreamError},
-        {"plain samples cut short", "P2\n3 3\n255\n1 2 3 4 5 6 7 8", kStreamError},
+        {"raw pixels cut short in the first row", "P6\n4 4\n255\n0123456789a", kStreamError},
+        {"plain samples cut short in the first row", "P2\n3 3\n255\n1 2", kStreamError},
         {"header cut short", "P3\n# only a comment\n", kStreamError},
         {"digit 2 in a plain bitmap", "P1\n3 1\n1 2 0\n", kFormatError},
         // Sizes and sample ranges that describe no picture.
@@ -134,6 +134,12 @@ TEST(NetpbmReader, Errors)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LoadGraphicError<TPPMGraphic>(c.data), c.error) << c.name;
+    // Cut after the first row: the whole rows, marked damaged.
+    for (const QByteArray cut : {"P6\n4 4\n255\n0123456789abcdef", "P2\n3 3\n255\n1 2 3 4 5 6 7 8"}) {
+        std::unique_ptr<TPPMGraphic> g;
+        ASSERT_NO_THROW(g = LoadGraphic<TPPMGraphic>(cut)) << cut.constData();
+        EXPECT_TRUE(g->Damaged());
+    }
     // A huge size is refused before anything is allocated.
     EXPECT_TRUE(LoadGraphicError<TPPMGraphic>("P5\n99999999999999999999 99999\n255\n").contains("limit"));
     EXPECT_EQ(LoadGraphicError<TPPMGraphic>("P5\n15000 15000\n255\nabcdef"), kStreamError);

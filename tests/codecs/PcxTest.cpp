@@ -292,9 +292,6 @@ TEST(PcxReader, DamagedFilesAreRefused)
         {"two planes of 8 bits", [&] { QByteArray d = good; d[65] = 2; return d; }()},
         {"right edge before left", [&] { QByteArray d = good; d[4] = 9; return d; }()},
         {"line shorter than the width", [&] { QByteArray d = good; d[66] = 3; return d; }()},
-        {"data ends before the second line", good.left(good.size() - 2)},
-        {"run count without its value", good.left(good.size() - 1)},
-        {"uncompressed, too short", Header(8, 1, 4, 2, 4, 0) + QByteArray(7, 'x')},
         {"huge picture from a few bytes", Header(8, 1, 16000, 16000, 16000) + QByteArray::fromHex("c1 00")},
     };
     for (const Case& c : cases) {
@@ -302,6 +299,14 @@ TEST(PcxReader, DamagedFilesAreRefused)
         EXPECT_EQ(LoadError(c.data), kPcxError);
     }
     EXPECT_EQ(LoadError(good), QString());
+    EXPECT_FALSE(LoadGraphic<TPcxGraphic>(good)->Damaged());
+    // Pixel data that breaks off after the first line: the lines before the break, marked damaged.
+    for (const QByteArray& cut : {good.left(good.size() - 2), good.left(good.size() - 1),
+                                  Header(8, 1, 4, 2, 4, 0) + QByteArray(7, 'x')}) {
+        std::unique_ptr<TPcxGraphic> g;
+        ASSERT_NO_THROW(g = LoadGraphic<TPcxGraphic>(cut));
+        EXPECT_TRUE(g->Damaged());
+    }
 
     // Beyond the pixel limit: refused before anything is allocated.
     SetMaxPixels(1000);
@@ -310,12 +315,20 @@ TEST(PcxReader, DamagedFilesAreRefused)
     EXPECT_TRUE(tooLarge.contains("more than the limit")) << tooLarge.toStdString();
 }
 
-TEST(PcxReader, EveryTruncationOfAValidFileIsRefused)
+TEST(PcxReader, EveryTruncationOfAValidFileIsRefusedOrMarkedDamaged)
 {
     QBuffer out;
     out.open(QIODevice::WriteOnly);
     Sample(pfColor16)->SaveToStream(out);
     const QByteArray file = out.data();
-    for (qsizetype n = 0; n < file.size(); ++n)
-        ASSERT_EQ(LoadError(file.left(n)), kPcxError) << "cut at " << n;
+    // Cut before its first line is whole: refused; after it: the whole lines, marked damaged.
+    for (qsizetype n = 0; n < file.size(); ++n) {
+        const QString error = LoadError(file.left(n));
+        if (error.isEmpty())
+            ASSERT_TRUE(LoadGraphic<TPcxGraphic>(file.left(n))->Damaged()) << "cut at " << n;
+        else
+            ASSERT_EQ(error, kPcxError) << "cut at " << n;
+    }
+    EXPECT_EQ(LoadError(file.left(128)), kPcxError);
+    EXPECT_TRUE(LoadGraphic<TPcxGraphic>(file.left(file.size() - 1))->Damaged());
 }

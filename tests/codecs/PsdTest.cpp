@@ -228,8 +228,6 @@ TEST(PsdReader, DamagedFilesAreRefused)
     const Case cases[] = {
         {"header only", rle.left(26)},
         {"cut in the sections", rle.left(int(data) - 3)},
-        {"RLE cut short", rle.left(rle.size() - 5)},
-        {"raw cut short", raw.left(raw.size() - 1)},
         {"row count too long", with(rle, data + 2, QByteArray::fromHex("7fff"))},
         {"row count too short", with(rle, data + 2, QByteArray::fromHex("0001"))},
         {"colour mode data past the end", with(rle, 26, QByteArray::fromHex("7fffffff"))},
@@ -245,4 +243,11 @@ TEST(PsdReader, DamagedFilesAreRefused)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LoadGraphicError<TPSDGraphic>(c.data), kPsdError);
     }
+    // Cut in the last rows: the rows whole in every channel, marked damaged.
+    for (const QByteArray& cut : {rle.left(rle.size() - 5), raw.left(raw.size() - 1)}) {
+        std::unique_ptr<TPSDGraphic> g;
+        ASSERT_NO_THROW(g = LoadGraphic<TPSDGraphic>(cut));
+        EXPECT_TRUE(g->Damaged());
+    }
+    EXPECT_FALSE(LoadGraphic<TPSDGraphic>(raw)->Damaged());
 }

@@ -231,7 +231,6 @@ TEST(RlaReader, DamagedFilesAreRefused)
     };
     const Case cases[] = {
         {"cut in the offset table", good.left(table + 8)},
-        {"cut in the last row", good.left(good.size() - 3)},
         {"row offset past the end", with(good, table, 0x7FFFFFFF, 4)},
         {"record length past the end", with(good, firstRow, 0xFFFF, 2)},
         {"run past the row end", overrun},
@@ -249,4 +248,9 @@ TEST(RlaReader, DamagedFilesAreRefused)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LoadGraphicError<TRLAGraphic>(c.data), kRlaError);
     }
+    // Cut in the last row: the rows before it, marked damaged.
+    std::unique_ptr<TRLAGraphic> cut;
+    ASSERT_NO_THROW(cut = LoadGraphic<TRLAGraphic>(good.left(good.size() - 3)));
+    EXPECT_TRUE(cut->Damaged());
+    EXPECT_FALSE(LoadGraphic<TRLAGraphic>(good)->Damaged());
 }

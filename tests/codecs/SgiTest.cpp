@@ -141,8 +141,6 @@ TEST(SgiReader, DamagedFilesAreRefused)
     };
     const Case cases[] = {
         {"header only", verbatim.left(512)},
-        {"verbatim cut short", verbatim.left(verbatim.size() - 1)},
-        {"RLE cut short", rle.left(rle.size() - 10)},
         {"offset table cut short", rle.left(512 + rows * 4)},
         {"row offset past the end", put32(rle, 512, 0x7FFFFFF0)},
         {"row length past the end", put32(rle, 512 + rows * 4, 0x10000)},
@@ -157,4 +155,11 @@ TEST(SgiReader, DamagedFilesAreRefused)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LoadGraphicError<TSGIGraphic>(c.data), kSgiError);
     }
+    // Cut in the last rows: the rows whole in every channel, marked damaged.
+    for (const QByteArray& cut : {verbatim.left(verbatim.size() - 1), rle.left(rle.size() - 10)}) {
+        std::unique_ptr<TSGIGraphic> g;
+        ASSERT_NO_THROW(g = LoadGraphic<TSGIGraphic>(cut));
+        EXPECT_TRUE(g->Damaged());
+    }
+    EXPECT_FALSE(LoadGraphic<TSGIGraphic>(rle)->Damaged());
 }

@@ -331,11 +331,8 @@ TEST(TgaReader, DamagedFilesAreRefused)
         {"true colour of 12 bits", Header(2, 2, 2, 12) + QByteArray(12, 0)},
         {"grey of 24 bits", Header(3, 2, 2, 24) + QByteArray(12, 0)},
         {"zero width", Header(2, 0, 2, 24)},
-        {"pixels cut short", good.left(good.size() - 1)},
         {"image ID past the end", Header(2, 1, 1, 24, 0, 0, 0, 200) + QByteArray(3, 0)},
         {"RLE run cut short", Header(10, 2, 2, 24) + QByteArray::fromHex("83 0102")},
-        {"RLE raw packet past the end", Header(10, 2, 2, 24) + QByteArray::fromHex("03 010203 040506")},
-        {"RLE ends before the picture", Header(10, 2, 2, 24) + QByteArray::fromHex("81 010203")},
         {"huge picture from a few bytes", Header(10, 16000, 16000, 24) + QByteArray::fromHex("ff 000000")},
     };
     for (const Case& c : cases) {
@@ -343,11 +340,25 @@ TEST(TgaReader, DamagedFilesAreRefused)
         EXPECT_EQ(LoadError(c.data), kTgaError);
     }
     EXPECT_EQ(LoadError(good), QString());
+    EXPECT_FALSE(Load(good)->Damaged());
+    // Pixels that break off after the first row: the rows before the break, marked damaged.
+    for (const QByteArray& cut : {good.left(good.size() - 1),
+                                  Header(10, 2, 2, 24) + QByteArray::fromHex("03 010203 040506"),
+                                  Header(10, 2, 2, 24) + QByteArray::fromHex("81 010203")}) {
+        ASSERT_EQ(LoadError(cut), QString());
+        EXPECT_TRUE(Load(cut)->Damaged());
+    }
 
-    // Every cut of a valid RLE file fails cleanly.
+    // Every cut of a valid RLE file fails cleanly or, once its first row is whole, is marked damaged.
     const QByteArray rle = RunProcess("convert", Gradient({"-compress", "RLE", "tga:-"})).out;
     ASSERT_GT(rle.size(), 18);
     ASSERT_EQ(LoadError(rle), QString());
-    for (qsizetype n = 0; n < rle.size(); ++n)
-        ASSERT_EQ(LoadError(rle.left(n)), kTgaError) << "cut at " << n;
+    for (qsizetype n = 0; n < rle.size(); ++n) {
+        const QString error = LoadError(rle.left(n));
+        if (error.isEmpty())
+            ASSERT_TRUE(Load(rle.left(n))->Damaged()) << "cut at " << n;
+        else
+            ASSERT_EQ(error, kTgaError) << "cut at " << n;
+    }
+    EXPECT_TRUE(Load(rle.left(rle.size() - 1))->Damaged());
 }

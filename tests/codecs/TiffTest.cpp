@@ -370,6 +370,10 @@ TEST_F(TiffTest, WritesEveryPixelFormatWithTheTagTable)
                 EXPECT_EQ(tags[292], compression == tcGroup3_2D ? "1" : "0");
             }
             EXPECT_EQ(tags.count(320), f.photometric == 3 ? 1u : 0u);
+            // The directory comes right after the header, before the strips (a cut file keeps it),
+            // except with JPEG compression, whose tables join the directory only with the first strip.
+            const QByteArray dump = RunProcess("tiffdump", {path}).out;
+            EXPECT_EQ(dump.contains("Directory 0: offset 8 (0x8) next 0"), compression != tcJpeg) << dump.left(200).toStdString();
 
             const auto back = LoadGraphicFile<TTiffGraphic>(path);
             EXPECT_EQ(back->PageCount(), 1);

@@ -99,17 +99,21 @@ TEST(WbmpReader, HeaderIntegersAndErrors)
     EXPECT_EQ(nine->Bitmap().Pixel(8, 1), qRgb(0, 0, 0));
 }
 
-TEST(WbmpReader, FileCutInsideTheRowsKeepsWhatWasRead)
+TEST(WbmpReader, FileCutInsideTheRowsKeepsTheWholeRows)
 {
-    // 16 x 3 white, cut after a row and a half: what was read stays, the rest is black.
+    // 16 x 3 white, cut after a row and a half: the whole row stays, the half row and the rest are
+    // black, and the picture is marked damaged.
     const auto g = LoadGraphic<TWBitmap>(QByteArray::fromHex("00001003 ffff ff"));
     EXPECT_FALSE(g->Empty());
+    EXPECT_TRUE(g->Damaged());
     ASSERT_EQ(g->Height(), 3);
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
     EXPECT_EQ(g->Bitmap().Pixel(12, 0), white);
-    EXPECT_EQ(g->Bitmap().Pixel(3, 1), white);
+    EXPECT_EQ(g->Bitmap().Pixel(3, 1), black);
     EXPECT_EQ(g->Bitmap().Pixel(12, 1), black);
     EXPECT_EQ(g->Bitmap().Pixel(3, 2), black);
+    // Not even the first row: nothing to show, refused.
+    EXPECT_EQ(LoadGraphicError<TWBitmap>(QByteArray::fromHex("00001003 ff")), FormatErrorText("WBMP"));
 }
 
 TEST(WbmpWriter, ThresholdBandsOfBrightness)

@@ -138,8 +138,8 @@ TEST_F(PictureHeaders, RefuseWhatTheFullLoadRefuses)
         {"header-cut.tif", tif.left(10)},
         {"garbage.gif", QByteArray("GIF89a") + QByteArray(3, '\0')},
         {"no-frame.gif", gif.left(13) + QByteArray(1, ';')},
-        {"rows-missing.bmp", bmp.left(bmp.size() / 2)},
         {"header-cut.bmp", bmp.left(20)},
+        {"no-row.bmp", bmp.left(54 + 3)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,4 +151,8 @@ TEST_F(PictureHeaders, RefuseWhatTheFullLoadRefuses)
     }
     const QString pcx = Make(QStringLiteral("whole.pcx"), {});
     EXPECT_EQ(Text(ReadPictureHeader(pcx)), Text(FromFullLoad(pcx)));
+    // A bitmap cut in its rows loads as a damaged picture: its header tells the same.
+    const QString cut = dir_ + QStringLiteral("/rows-missing.bmp");
+    WriteFile(cut, bmp.left(bmp.size() / 2));
+    EXPECT_EQ(Text(ReadPictureHeader(cut)), Text(FromFullLoad(cut)));
 }

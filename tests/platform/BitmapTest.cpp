@@ -550,7 +550,6 @@ TEST(BitmapRead, BadDataRaisesTheFormatErrorQuickly)
         {"zero-length", QByteArray()},
         {"file header only", Valid24().left(14)},
         {"headers, no pixels", Valid24().left(54)},
-        {"pixel data cut short", Valid24().left(Valid24().size() - 20)},
         {"100000 x 100000 in 54 bytes", MakeBmp({40, 100000, 100000, 24, 0, 0, {}, {}, {}})},
         {"100000 x -100000 in 54 bytes", MakeBmp({40, 100000, -100000, 32, 0, 0, {}, {}, {}})},
         {"height -2^31", MakeBmp({40, 1, INT32_MIN, 24, 0, 0, {}, {}, QByteArray(4, 0)})},
@@ -577,9 +576,6 @@ TEST(BitmapRead, BadDataRaisesTheFormatErrorQuickly)
         {"RLE8 run past the row end", Rle8(4, 2, Bytes({5, 1, 0, 1}))},
         {"RLE8 absolute run past the row end", Rle8(4, 2, Bytes({2, 1, 0, 3, 1, 2, 3, 0, 0, 1}))},
         {"RLE8 delta past the row end", Rle8(4, 2, Bytes({0, 2, 5, 0, 0, 1}))},
-        {"RLE8 rows past the picture", Rle8(4, 2, Bytes({0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 0, 1}))},
-        {"RLE8 run above the last row", Rle8(4, 2, Bytes({0, 0, 0, 0, 1, 1, 0, 1}))},
-        {"RLE8 end-of-line past the last row", Rle8(4, 2, Bytes({0, 0, 0, 0, 0, 0, 0, 1}))},
         {"RLE8 delta past the picture", Rle8(4, 2, Bytes({0, 2, 1, 5, 0, 1}))},
         {"RLE8 absolute run cut off", Rle8(4, 2, Bytes({0, 4, 1, 2}))},
         {"RLE8 delta cut off", Rle8(4, 2, Bytes({1, 1, 0, 2, 1}))},
@@ -604,6 +600,25 @@ TEST(BitmapRead, BadDataRaisesTheFormatErrorQuickly)
         }
         EXPECT_LT(timer.elapsed(), 500);
         EXPECT_TRUE(bmp.Empty());
+    }
+
+    // Rows cut short after the first, or run-length data going on past the last row: a file loads the
+    // rows before the break, marked damaged; the codec without room for damage refuses it.
+    const std::vector<std::pair<const char*, QByteArray>> damaged = {
+        {"pixel data cut short", Valid24().left(Valid24().size() - 20)},
+        {"RLE8 rows past the picture", Rle8(4, 2, Bytes({0, 0, 0, 0, 0, 0, 0, 0, 4, 1, 0, 1}))},
+        {"RLE8 run above the last row", Rle8(4, 2, Bytes({0, 0, 0, 0, 1, 1, 0, 1}))},
+        {"RLE8 end-of-line past the last row", Rle8(4, 2, Bytes({0, 0, 0, 0, 0, 0, 0, 1}))},
+    };
+    for (const auto& [name, data] : damaged) {
+        SCOPED_TRACE(name);
+        TBitmap bmp;
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        ASSERT_NO_THROW(bmp.LoadFromStream(buffer));
+        EXPECT_TRUE(bmp.Damaged());
+        EXPECT_THROW(Read(data), EInvalidGraphic);
     }
 }
 

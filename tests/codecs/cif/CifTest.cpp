@@ -467,8 +467,8 @@ TEST_F(CifTest, DamagedContainersAreRefused)
         {"cut inside the trailer", [](QByteArray& d) { d.truncate(50); }, kCpxError, false},
         {"algorithm 3", [](QByteArray& d) { d[5] = 3; }, "Unsupported encryption algorithm", true},
         {"algorithm 200", [](QByteArray& d) { d[5] = char(200); }, "Unsupported encryption algorithm", true},
-        {"data cut short", [](QByteArray& d) { d.truncate(d.size() - 20); },
-         "Cannot load image. Invalid or unexpected BMP image format.", true},
+        // A bitmap cut in its rows loads them, marked damaged, inside a container too.
+        {"data cut short", [](QByteArray& d) { d.truncate(d.size() - 20); }, "", true},
         {"size field of 4 GB", [](QByteArray& d) { d.replace(49, 4, QByteArray(4, char(0xFF))); }, "", true},
     };
     for (const Case& c : cases) {
