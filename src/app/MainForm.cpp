@@ -540,9 +540,14 @@ void TMainForm::LoadFile(const QString& path)
     ViewChanged = true;  // a transition running on the previous picture ends
     Progressing = false;
     statusBar_->SetProgress(Progressing, ProgressPercent);
-    if (OpenReduced(path, timer))
+    if (OpenReduced(path, timer) || OpenInBackground(path, timer))
         return;
+    LoadHere(path, timer);
+}
 
+void TMainForm::LoadHere(const QString& path, const QElapsedTimer& started)
+{
+    Loading = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool failed = false;
     QString reason;
@@ -566,8 +571,28 @@ void TMainForm::LoadFile(const QString& path)
         QApplication::setOverrideCursor(Qt::WaitCursor);
         Picture.SetGraphic(nullptr);
     }
+    KeepPagesOpen(path);
 
-    // Multi-page files stay open for paging through them.
+    QApplication::restoreOverrideCursor();
+    Progressing = false;
+    statusBar_->SetProgress(Progressing, ProgressPercent);
+    Loading = false;
+    const int64_t elapsed = started.elapsed();
+
+    const bool loaded = Picture.Graphic() != nullptr;
+    // Without a picture the area shows the background at once, whatever the fitting did or skipped.
+    if (!loaded)
+        RepaintView();
+    UpdateCommands(loaded);
+    if (loaded && PictureKind > 1)
+        SetPlayState(false);
+    if (loaded)
+        AddRecentFile(path);
+    ShowLoadStatus(path, loaded, elapsed);
+}
+
+void TMainForm::KeepPagesOpen(const QString& path)
+{
     if (TGraphic* graphic = Picture.Graphic()) {
         const int pages = graphic->PageCount();
         if (pages > 1) {
@@ -580,23 +605,6 @@ void TMainForm::LoadFile(const QString& path)
             }
         }
     }
-
-    QApplication::restoreOverrideCursor();
-    Progressing = false;
-    statusBar_->SetProgress(Progressing, ProgressPercent);
-    Loading = false;
-    const int64_t elapsed = timer.elapsed();
-
-    const bool loaded = Picture.Graphic() != nullptr;
-    // Without a picture the area shows the background at once, whatever the fitting did or skipped.
-    if (!loaded)
-        RepaintView();
-    UpdateCommands(loaded);
-    if (loaded && PictureKind > 1)
-        SetPlayState(false);
-    if (loaded)
-        AddRecentFile(path);
-    ShowLoadStatus(path, loaded, elapsed);
 }
 
 void TMainForm::ShowLoadStatus(const QString& path, bool loaded, int64_t elapsedMs)
@@ -727,6 +735,9 @@ bool TMainForm::event(QEvent* event)
 
 void TMainForm::ProgressMessage(const TProgressEvent& event)
 {
+    // A background load given up may have reported before it stopped: the bar is no longer its.
+    if (event.load != 0 && !IsCurrentLoad(event.load))
+        return;
     switch (event.stage) {
     case 0:
         statusBar_->SetOwnerDrawProgress(true);

@@ -42,9 +42,12 @@ class TStatusBar;
 class TProgressEvent : public QEvent {
 public:
     static const QEvent::Type kType;
-    TProgressEvent(int stage, int percent) : QEvent(kType), stage(stage), percent(percent) {}
-    int stage;    // 0 starting, 1 running, 2 ending
-    int percent;  // 0 to 100
+    TProgressEvent(int stage, int percent, uint64_t load = 0) : QEvent(kType), stage(stage), percent(percent), load(load)
+    {
+    }
+    int stage;      // 0 starting, 1 running, 2 ending
+    int percent;    // 0 to 100
+    uint64_t load;  // the background load that reports it; 0 for a load on the GUI thread
 };
 
 class TMainForm : public QMainWindow, public TViewerServices, private TPictureAreaHost {
@@ -65,7 +68,8 @@ public:
     void SetUpPlot();
     void RefreshFileList();
     void AddRecentFile(const QString& path);
-    // Whether the whole of a picture opened reduced (OpenReduced) is still loading in the background.
+    // Whether the whole of a picture opened reduced (OpenReduced) or in the background (OpenInBackground)
+    // is still loading.
     bool FullPictureLoading() const { return fullLoad_ != nullptr; }
     // Waits for that load and swaps the picture in at once.
     void WaitForFullPicture();
@@ -126,6 +130,9 @@ public:
     // A JPEG of at least this many pixels opened with best fit on shows a reduced decode at once while the
     // whole picture loads in the background.
     int64_t ReducedOpenPixels = 4000000;
+    // A picture of at least this many pixels in a format read off the GUI thread (JPEG, PNG, TIFF) loads in
+    // the background, the window showing its progress.
+    int64_t BackgroundOpenPixels = 4000000;
     bool TransitionPending = false;
     bool UseEffects = false;
     uint8_t EffectNumber = 0;
@@ -231,7 +238,21 @@ private:
     // decoded whole on a worker thread and swapped in (FullPictureLoaded); until then the commands that
     // need the picture stay off. False when the file does not qualify or its reduced decode fails.
     bool OpenReduced(const QString& path, const QElapsedTimer& started);
+    // Any other large picture whose reader may run off the GUI thread: the window stays free while a
+    // worker thread decodes it, its progress in the status bar, and it is shown when ready. False when
+    // the file does not qualify (the load then runs here).
+    bool OpenInBackground(const QString& path, const QElapsedTimer& started);
+    // Decodes the file whole with a reader of this class on a worker thread (from `data` when given);
+    // `quickLook` says a reduced picture is on show meanwhile.
+    void StartFullLoad(const QString& path, const QElapsedTimer& started, const TGraphicClass& cls, QByteArray data,
+                       bool quickLook);
     void FullPictureLoaded(uint64_t load);
+    // Whether the background load of this number is the one running.
+    bool IsCurrentLoad(uint64_t load) const;
+    // The load on this thread, failures shown; the second half of LoadFile.
+    void LoadHere(const QString& path, const QElapsedTimer& started);
+    // A multi-page file stays open for paging through it.
+    void KeepPagesOpen(const QString& path);
     // Stops a background load (the result is dropped) and waits for its thread.
     void CancelFullLoad();
 

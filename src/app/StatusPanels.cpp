@@ -127,9 +127,12 @@ void TStatusBar::paintEvent(QPaintEvent*)
         painter.drawLine(r.topRight(), r.bottomRight());
         const QRect inner = r.adjusted(1, 1, -1, -1);
         if (i == 1 && ownerDraw_) {
-            if (progressing_)
+            if (progressing_) {
                 painter.fillRect(QRect(inner.left(), inner.top(), inner.width() * percent_ / 100, inner.height()),
                                  progressColor_);
+                painter.setPen(pal.color(QPalette::WindowText));
+                painter.drawText(inner, Qt::AlignCenter, QStringLiteral("%1%").arg(percent_));
+            }
             continue;
         }
         painter.setPen(pal.color(QPalette::WindowText));

@@ -31,7 +31,8 @@ public:
     QString ShownText(int panel) const;
 
     // Panel 1 is drawn by the program (OwnerDraw) from the first progress report to the last; while
-    // it is, it shows a bar `percent` wide when progressing and nothing otherwise.
+    // it is, it shows a bar `percent` wide with the percent written on it when progressing, and nothing
+    // otherwise.
     bool OwnerDrawProgress() const { return ownerDraw_; }
     void SetOwnerDrawProgress(bool ownerDraw);
     void SetProgress(bool progressing, int percent);

@@ -6,6 +6,7 @@
 #include "graphics/Services.h"
 #include "photo/Orientation.h"
 #include "photo/PhotoAdjust.h"
+#include "photo/TiffExif.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
@@ -655,8 +656,10 @@ void TTiffGraphic::LoadFromStream(QIODevice& stream)
         return uint16_t(std::min(65535.0, std::round(dpi)));
     };
 
-    // The page's orientation and colour profile for the photo adjustments.
+    // The page's orientation and colour profile for the photo adjustments, and its EXIF fields for the
+    // properties (read from the directories by offset: the pixels are not read again).
     TPhotoMetadata photo;
+    photo.exif = TiffExifBlock(*device, client.base, uint64_t(TIFFCurrentDirOffset(tif)));
     uint16_t orientation = 0;
     if (TIFFGetField(tif, TIFFTAG_ORIENTATION, &orientation))
         photo.orientation = orientation;

@@ -14,9 +14,9 @@
 namespace vantoric {
 
 // What a photograph carries beside its pixels, as its reader found it: the EXIF block (the TIFF
-// header and its directories, without the "Exif\0\0" of a JPEG segment; a TIFF file is its own
-// block) and the embedded ICC profile. orientation is the EXIF orientation (1 to 8) where the
-// reader knows it without the block (a TIFF page's tag); 0 takes it from the block.
+// header and its directories, without the "Exif\0\0" of a JPEG segment; a TIFF page's is copied
+// from its own directories) and the embedded ICC profile. orientation is the EXIF orientation (1 to
+// 8) where the reader knows it without the block (a TIFF page's tag); 0 takes it from the block.
 struct TPhotoMetadata {
     QByteArray exif;
     QByteArray icc;

@@ -24,30 +24,34 @@ TEST_F(MainFormTest, PropertiesShowTheFileAndThePhotographsFields)
 {
     TMainForm& form = Open();
     EXPECT_FALSE(form.FilePropertiesAction->isEnabled());
-    form.LoadFile(FixturePath(QStringLiteral("photo/photo-exif.jpg")));
-    ASSERT_TRUE(form.FilePropertiesAction->isEnabled());
+    // The same fields from a JPEG's EXIF segment and from a TIFF's own directories.
+    for (const QString name : {QStringLiteral("photo-exif.jpg"), QStringLiteral("photo-exif.tif")}) {
+        SCOPED_TRACE(name.toStdString());
+        form.LoadFile(FixturePath(QStringLiteral("photo/") + name));
+        ASSERT_TRUE(form.FilePropertiesAction->isEnabled());
 
-    std::map<QString, QString> rows;
-    QString dialog;
-    QTimer::singleShot(0, [&] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w)
-            return;
-        dialog = w->objectName();
-        if (auto* table = w->findChild<QTableWidget*>(QStringLiteral("tblProperties")))
-            for (int r = 0; r < table->rowCount(); ++r)
-                rows[table->item(r, 0)->text()] = table->item(r, 1)->text();
-        static_cast<QDialog*>(w)->reject();
-    });
-    form.FilePropertiesAction->trigger();
-    EXPECT_EQ(dialog, QStringLiteral("PropertiesForm"));
-    EXPECT_EQ(rows["File"], QStringLiteral("photo-exif.jpg"));
-    EXPECT_EQ(rows["Picture"], QStringLiteral("24 x 16 pixels"));
-    EXPECT_EQ(rows["Camera make"], QStringLiteral("Korvex"));
-    EXPECT_EQ(rows["Camera model"], QStringLiteral("KX-7 Test"));
-    EXPECT_EQ(rows["Date taken"], QStringLiteral("2023-07-14 16:45:09"));
-    EXPECT_EQ(rows["Exposure time"], QStringLiteral("1/250 s"));
-    EXPECT_EQ(rows["GPS position"], QStringLiteral("48.858222\u00B0 N, 2.294500\u00B0 W"));
+        std::map<QString, QString> rows;
+        QString dialog;
+        QTimer::singleShot(0, [&] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            dialog = w->objectName();
+            if (auto* table = w->findChild<QTableWidget*>(QStringLiteral("tblProperties")))
+                for (int r = 0; r < table->rowCount(); ++r)
+                    rows[table->item(r, 0)->text()] = table->item(r, 1)->text();
+            static_cast<QDialog*>(w)->reject();
+        });
+        form.FilePropertiesAction->trigger();
+        EXPECT_EQ(dialog, QStringLiteral("PropertiesForm"));
+        EXPECT_EQ(rows["File"], name);
+        EXPECT_EQ(rows["Picture"], QStringLiteral("24 x 16 pixels"));
+        EXPECT_EQ(rows["Camera make"], QStringLiteral("Korvex"));
+        EXPECT_EQ(rows["Camera model"], QStringLiteral("KX-7 Test"));
+        EXPECT_EQ(rows["Date taken"], QStringLiteral("2023-07-14 16:45:09"));
+        EXPECT_EQ(rows["Exposure time"], QStringLiteral("1/250 s"));
+        EXPECT_EQ(rows["GPS position"], QStringLiteral("48.858222\u00B0 N, 2.294500\u00B0 W"));
+    }
 }
 
 TEST_F(MainFormTest, PhotoSettingsDecideHowTheWindowReadsPhotographs)

@@ -56,7 +56,13 @@ TEST(PhotoOrientation, JpegOfEachOrientationReadsAsImageMagickShowsIt)
 TEST(PhotoOrientation, PngExifChunkAndTiffTagTurnToo)
 {
     EXPECT_TRUE(SamePixels(Expected("orient-6-png-upright.png"), Read<TPngGraphic>("orient-6.png")));
-    EXPECT_TRUE(SamePixels(Expected("orient-7-tif-upright.png"), Read<TTiffGraphic>("orient-7.tif")));
+    // The PNG and TIFF files hold the same pixels: ImageMagick's upright TIFF is the reference of both.
+    for (int n = 1; n <= 8; ++n) {
+        const QString name = QStringLiteral("orient-%1").arg(n);
+        const QImage expected = Expected(name + "-tif-upright.png");
+        EXPECT_TRUE(SamePixels(expected, Read<TTiffGraphic>(name + ".tif"))) << n;
+        EXPECT_TRUE(SamePixels(expected, Read<TPngGraphic>(name + ".png"))) << n;
+    }
 }
 
 TEST(PhotoOrientation, SettingOffReadsThePictureAsStored)

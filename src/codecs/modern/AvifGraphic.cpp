@@ -75,11 +75,6 @@ const TGraphicClass& TAVIFGraphic::StaticClass()
     return cls;
 }
 
-void TAVIFGraphic::SetQuality(int quality)
-{
-    quality_ = std::clamp(quality, 0, 100);
-}
-
 int AvifQuantizer(int quality)
 {
     const int q = std::clamp(quality, 0, 100);
@@ -99,34 +94,28 @@ void TAVIFGraphic::LoadFromStream(QIODevice& stream)
         RaiseFormatError(FormatName());
     // The parse reads the headers only: the size is checked before any frame is decoded.
     CheckSequenceLimit(decoder->image->width, decoder->image->height, decoder->imageCount, FormatName());
-    Progress(ProgressStage::Starting, 0);
+    StartFrames();
     std::vector<TSequenceFrame> frames;
     for (int n = 0; n < decoder->imageCount; ++n) {
         if (avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK)
             RaiseFormatError(FormatName());
         TSequenceFrame frame = DecodedFrame(decoder->image);
         frame.delayMs = int(std::lround(decoder->imageTiming.duration * 1000.0));
-        frames.push_back(std::move(frame));
-        Progress(ProgressStage::Running, (n + 1) * 100 / decoder->imageCount);
+        AddFrame(frames, std::move(frame), decoder->imageCount);
     }
-    const QByteArray icc(reinterpret_cast<const char*>(decoder->image->icc.data), qsizetype(decoder->image->icc.size));
-    ConvertFramesToSrgb(frames, icc);
-    SetFrames(std::move(frames));
-    SetPhotoMetadata({{}, icc, 0});
-    Progress(ProgressStage::Ending, 100);
+    EndFrames(std::move(frames),
+              QByteArray(reinterpret_cast<const char*>(decoder->image->icc.data), qsizetype(decoder->image->icc.size)));
 }
 
-void TAVIFGraphic::SaveToStream(QIODevice& stream) const
+QByteArray TAVIFGraphic::Encode(std::vector<uint8_t>& rgba) const
 {
-    if (Empty())
-        throw EInvalidGraphicOperation(QStringLiteral("Cannot save an empty picture"));
-    std::vector<uint8_t> rgba = RgbaOf(*this);
+    const bool lossless = Lossless();
     const std::unique_ptr<avifImage, ImageDeleter> image(
-        avifImageCreate(uint32_t(Width()), uint32_t(Height()), 8, lossless_ ? AVIF_PIXEL_FORMAT_YUV444 : AVIF_PIXEL_FORMAT_YUV420));
+        avifImageCreate(uint32_t(Width()), uint32_t(Height()), 8, lossless ? AVIF_PIXEL_FORMAT_YUV444 : AVIF_PIXEL_FORMAT_YUV420));
     if (!image)
         throw Error(QStringLiteral("Cannot start the AVIF encoder"));
     image->yuvRange = AVIF_RANGE_FULL;
-    if (lossless_)
+    if (lossless)
         image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;  // RGB stored as it is
     avifRGBImage rgb;
     avifRGBImageSetDefaults(&rgb, image.get());
@@ -141,9 +130,9 @@ void TAVIFGraphic::SaveToStream(QIODevice& stream) const
     const std::unique_ptr<avifEncoder, EncoderDeleter> encoder(avifEncoderCreate());
     if (!encoder)
         throw Error(QStringLiteral("Cannot start the AVIF encoder"));
-    const int quantizer = lossless_ ? AVIF_QUANTIZER_LOSSLESS : AvifQuantizer(quality_);
+    const int quantizer = lossless ? AVIF_QUANTIZER_LOSSLESS : AvifQuantizer(Quality());
     encoder->minQuantizer = encoder->maxQuantizer = quantizer;
-    encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = lossless_ ? AVIF_QUANTIZER_LOSSLESS : quantizer;
+    encoder->minQuantizerAlpha = encoder->maxQuantizerAlpha = lossless ? AVIF_QUANTIZER_LOSSLESS : quantizer;
     encoder->speed = 6;
     encoder->maxThreads = 1;
     avifRWData output = AVIF_DATA_EMPTY;
@@ -152,8 +141,7 @@ void TAVIFGraphic::SaveToStream(QIODevice& stream) const
     avifRWDataFree(&output);
     if (result != AVIF_RESULT_OK)
         throw Error(QStringLiteral("Cannot encode the AVIF picture: %1").arg(QLatin1String(avifResultToString(result))));
-    if (stream.write(out) != out.size())
-        throw EFileError(QStringLiteral("Cannot write the AVIF picture"));
+    return out;
 }
 
 const FormatDescriptor& AvifFormat()
@@ -164,11 +152,7 @@ const FormatDescriptor& AvifFormat()
         {{"AVIF", "", true}, {"AVIFS", "AVIF image sequences", true, true}},
         true,
         WriterInfo{"AVIF", "AVIF images", 15, okAvif, &CreateGraphic<TAVIFGraphic>,
-                   [](TGraphic& writer, const TPictureOption& o) {
-                       auto& avif = static_cast<TAVIFGraphic&>(writer);
-                       avif.SetQuality(o.AvifQuality);
-                       avif.SetLossless(o.AvifLossless);
-                   },
+                   &SetLibraryWriterOptions<&TPictureOption::AvifQuality, &TPictureOption::AvifLossless>,
                    PixelFormatBit(pfTrueColor)},
     };
     return format;

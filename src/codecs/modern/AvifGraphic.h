@@ -4,7 +4,7 @@
 // every frame and plays as a clip. The writer saves the frame shown, lossy at a quality or
 // lossless (4:4:4 with the identity matrix and quantizer 0), keeping the alpha channel.
 
-#include "codecs/modern/FrameSequence.h"
+#include "codecs/modern/LibrarySequence.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,8 +15,9 @@ namespace vantoric {
 
 struct FormatDescriptor;
 
-class TAVIFGraphic : public TFrameSequence {
+class TAVIFGraphic : public TLibrarySequence {
 public:
+    TAVIFGraphic() : TLibrarySequence(QStringLiteral("AVIF"), 60) {}
     static const TGraphicClass& StaticClass();  // "TAVIFGraphic", claims files of the AVIF brands
     const TGraphicClass& Class() const override { return StaticClass(); }
 
@@ -24,17 +25,10 @@ public:
     // cannot parse or decode, and the pixel limit's message before decoding a picture (all frames of
     // a sequence together) above it.
     void LoadFromStream(QIODevice& stream) override;
-    void SaveToStream(QIODevice& stream) const override;
+    // Quality(): 0 to 100, higher is better; mapped onto the quantizers 63 (quality 0) to 0 (quality 100).
 
-    // 0 to 100, higher is better; mapped onto the quantizers 63 (quality 0) to 0 (quality 100).
-    int Quality() const { return quality_; }
-    void SetQuality(int quality);
-    bool Lossless() const { return lossless_; }
-    void SetLossless(bool lossless) { lossless_ = lossless; }
-
-private:
-    int quality_ = 60;
-    bool lossless_ = false;
+protected:
+    QByteArray Encode(std::vector<uint8_t>& rgba) const override;
 };
 
 // The quantizer libavif is given for a quality of 0 to 100.

@@ -41,11 +41,6 @@ const TGraphicClass& TWebPGraphic::StaticClass()
     return cls;
 }
 
-void TWebPGraphic::SetQuality(int quality)
-{
-    quality_ = std::clamp(quality, 0, 100);
-}
-
 void TWebPGraphic::LoadFromStream(QIODevice& stream)
 {
     const QByteArray bytes = ReadRemaining(stream, FormatName());
@@ -75,7 +70,7 @@ void TWebPGraphic::LoadFromStream(QIODevice& stream)
     WebPAnimInfo info;
     if (!WebPAnimDecoderGetInfo(decoder.get(), &info) || info.frame_count == 0)
         RaiseFormatError(FormatName());
-    Progress(ProgressStage::Starting, 0);
+    StartFrames();
     std::vector<TSequenceFrame> frames;
     int previous = 0;
     while (WebPAnimDecoderHasMoreFrames(decoder.get())) {
@@ -87,28 +82,21 @@ void TWebPGraphic::LoadFromStream(QIODevice& stream)
         // The decoder gives each frame's end time; its duration is the difference.
         frame.delayMs = std::max(0, timestamp - previous);
         previous = timestamp;
-        frames.push_back(std::move(frame));
-        Progress(ProgressStage::Running, int(frames.size() * 100 / info.frame_count));
+        AddFrame(frames, std::move(frame), int(info.frame_count));
     }
     if (frames.empty())
         RaiseFormatError(FormatName());
-    ConvertFramesToSrgb(frames, icc);
-    SetFrames(std::move(frames));
-    SetPhotoMetadata({{}, icc, 0});
-    Progress(ProgressStage::Ending, 100);
+    EndFrames(std::move(frames), icc);
 }
 
-void TWebPGraphic::SaveToStream(QIODevice& stream) const
+QByteArray TWebPGraphic::Encode(std::vector<uint8_t>& rgba) const
 {
-    if (Empty())
-        throw EInvalidGraphicOperation(QStringLiteral("Cannot save an empty picture"));
-    const std::vector<uint8_t> rgba = RgbaOf(*this);
     WebPConfig config;
     if (!WebPConfigInit(&config))
         throw Error(QStringLiteral("Cannot start the WebP encoder"));
-    config.quality = float(quality_);
-    config.lossless = lossless_ ? 1 : 0;
-    config.exact = lossless_ ? 1 : 0;  // lossless keeps the colour under transparent pixels too
+    config.quality = float(Quality());
+    config.lossless = Lossless() ? 1 : 0;
+    config.exact = Lossless() ? 1 : 0;  // lossless keeps the colour under transparent pixels too
     WebPPicture picture;
     if (!WebPPictureInit(&picture))
         throw Error(QStringLiteral("Cannot start the WebP encoder"));
@@ -126,8 +114,7 @@ void TWebPGraphic::SaveToStream(QIODevice& stream) const
     WebPMemoryWriterClear(&writer);
     if (!ok)
         throw Error(QStringLiteral("Cannot encode the WebP picture (error %1)").arg(error));
-    if (stream.write(out) != out.size())
-        throw EFileError(QStringLiteral("Cannot write the WebP picture"));
+    return out;
 }
 
 const FormatDescriptor& WebpFormat()
@@ -138,11 +125,7 @@ const FormatDescriptor& WebpFormat()
         {{"WEBP", "", true}},
         true,
         WriterInfo{"WEBP", "WebP images", 14, okWebp, &CreateGraphic<TWebPGraphic>,
-                   [](TGraphic& writer, const TPictureOption& o) {
-                       auto& webp = static_cast<TWebPGraphic&>(writer);
-                       webp.SetQuality(o.WebpQuality);
-                       webp.SetLossless(o.WebpLossless);
-                   },
+                   &SetLibraryWriterOptions<&TPictureOption::WebpQuality, &TPictureOption::WebpLossless>,
                    PixelFormatBit(pfTrueColor)},
     };
     return format;

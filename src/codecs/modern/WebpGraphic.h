@@ -4,7 +4,7 @@
 // every frame composed on its canvas (libwebpdemux's animation decoder) and plays as a clip. The
 // writer saves the frame shown, lossy at a quality or lossless, keeping the alpha channel.
 
-#include "codecs/modern/FrameSequence.h"
+#include "codecs/modern/LibrarySequence.h"
 
 class QIODevice;
 
@@ -12,8 +12,9 @@ namespace vantoric {
 
 struct FormatDescriptor;
 
-class TWebPGraphic : public TFrameSequence {
+class TWebPGraphic : public TLibrarySequence {
 public:
+    TWebPGraphic() : TLibrarySequence(QStringLiteral("WebP"), 75) {}
     static const TGraphicClass& StaticClass();  // "TWebPGraphic", claims "RIFF....WEBP" files
     const TGraphicClass& Class() const override { return StaticClass(); }
 
@@ -21,17 +22,10 @@ public:
     // libwebp cannot decode, and the pixel limit's message before decoding a canvas (all frames
     // together) above it.
     void LoadFromStream(QIODevice& stream) override;
-    void SaveToStream(QIODevice& stream) const override;
+    // Quality(): 0 to 100, the lossy encoder's quality, the lossless one's effort.
 
-    // 0 to 100; the lossy encoder's quality, the lossless one's effort.
-    int Quality() const { return quality_; }
-    void SetQuality(int quality);
-    bool Lossless() const { return lossless_; }
-    void SetLossless(bool lossless) { lossless_ = lossless; }
-
-private:
-    int quality_ = 75;
-    bool lossless_ = false;
+protected:
+    QByteArray Encode(std::vector<uint8_t>& rgba) const override;
 };
 
 bool AcceptsWebpContent(QIODevice& stream);
