@@ -180,9 +180,11 @@ TEST(NetpbmReader, ReadsFromTheStreamInBlocks)
                 const auto [raster, error] = LoadTrickled<TPPMGraphic>(file, chunk, sequential);
                 EXPECT_TRUE(error.isEmpty()) << error.toStdString();
                 EXPECT_TRUE(raster == whole) << "chunk " << chunk << (sequential ? ", sequential" : "");
-                // Short of its last samples: the same error as a whole file read from memory.
+                // Short of its last samples: the rows before the break, as a read of the whole file gives.
                 const QByteArray cut = file.left(file.size() - 4);
-                EXPECT_EQ(LoadTrickled<TPPMGraphic>(cut, chunk, sequential).second, kStreamError)
+                const auto [part, cutError] = LoadTrickled<TPPMGraphic>(cut, chunk, sequential);
+                EXPECT_TRUE(cutError.isEmpty()) << cutError.toStdString();
+                EXPECT_TRUE(part == LoadGraphic<TPPMGraphic>(cut)->Bitmap())
                     << "chunk " << chunk << (sequential ? ", sequential" : "");
             }
         }

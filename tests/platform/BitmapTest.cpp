@@ -297,11 +297,14 @@ TEST(BitmapRead, RunLengthStreams)
     }
 }
 
-// What the reader of a whole file in memory makes of the bytes: the raster, or the error's message.
+// What the reader of a whole file in memory makes of the bytes, taking a cut file as the file class
+// does (the rows before the break): the raster, or the error's message.
 std::pair<Raster, QString> ReadInMemory(const QByteArray& file)
 {
     try {
-        return {Read(file), QString()};
+        bool damaged = false;
+        return {ReadBitmapFile(reinterpret_cast<const uint8_t*>(file.constData()), size_t(file.size()), &damaged),
+                QString()};
     } catch (const Error& e) {
         return {Raster(), e.message()};
     }
