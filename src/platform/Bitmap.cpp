@@ -232,6 +232,15 @@ void ExpandFieldRow(const uint8_t* s, uint8_t* d, int64_t width, const Channel (
     }
 }
 
+// One row of 16- or 32-bit pixels through the masks, to 24 bits (32 with alpha).
+void ExpandFields(int bitCount, bool alpha, const uint8_t* s, uint8_t* d, int64_t width, const Channel (&ch)[4])
+{
+    if (bitCount == 16)
+        alpha ? ExpandFieldRow<16, true>(s, d, width, ch) : ExpandFieldRow<16, false>(s, d, width, ch);
+    else
+        alpha ? ExpandFieldRow<32, true>(s, d, width, ch) : ExpandFieldRow<32, false>(s, d, width, ch);
+}
+
 // Windows programs write 32-bit pictures with an alpha mask but all alpha bytes 0; those are opaque.
 void DropAllZeroAlpha(Raster& r)
 {
@@ -297,12 +306,7 @@ Raster DecodeUncompressed(const ByteView& v, const DibLayout& d, bool* damaged)
     const Channel ch[4] = {MakeChannel(d.masks[0]), MakeChannel(d.masks[1]), MakeChannel(d.masks[2]),
                            MakeChannel(d.masks[3])};
     finish(DecodeRowsInOrder(h, [&](int i) {
-        const uint8_t* s = srcRow(i);
-        uint8_t* dst = r.ScanLine(rowOf(i));
-        if (d.bitCount == 16)
-            alpha ? ExpandFieldRow<16, true>(s, dst, w, ch) : ExpandFieldRow<16, false>(s, dst, w, ch);
-        else
-            alpha ? ExpandFieldRow<32, true>(s, dst, w, ch) : ExpandFieldRow<32, false>(s, dst, w, ch);
+        ExpandFields(d.bitCount, alpha, srcRow(i), r.ScanLine(rowOf(i)), w, ch);
     }));
     if (alpha)
         DropAllZeroAlpha(r);
@@ -570,17 +574,12 @@ Raster ReadBitmapFile(QIODevice& stream, bool* damaged)
     const Channel ch[4] = {MakeChannel(d.masks[0]), MakeChannel(d.masks[1]), MakeChannel(d.masks[2]),
                            MakeChannel(d.masks[3])};
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes));
-    const uint8_t* s = row.data();
     for (int y = 0; y < h; ++y) {
         if (!readRow(y, row.data())) {
             cut(r, y);
             break;
         }
-        uint8_t* dst = rasterRow(r, y);
-        if (d.bitCount == 16)
-            alpha ? ExpandFieldRow<16, true>(s, dst, w, ch) : ExpandFieldRow<16, false>(s, dst, w, ch);
-        else
-            alpha ? ExpandFieldRow<32, true>(s, dst, w, ch) : ExpandFieldRow<32, false>(s, dst, w, ch);
+        ExpandFields(d.bitCount, alpha, row.data(), rasterRow(r, y), w, ch);
     }
     if (alpha)
         DropAllZeroAlpha(r);
