@@ -128,10 +128,20 @@ void TStatusBar::paintEvent(QPaintEvent*)
         const QRect inner = r.adjusted(1, 1, -1, -1);
         if (i == 1 && ownerDraw_) {
             if (progressing_) {
-                painter.fillRect(QRect(inner.left(), inner.top(), inner.width() * percent_ / 100, inner.height()),
-                                 progressColor_);
+                const QRect done(inner.left(), inner.top(), inner.width() * percent_ / 100, inner.height());
+                painter.fillRect(done, progressColor_);
+                // The percent reads in the window's text colour over the empty part, and in black or white,
+                // whichever stands out, over the bar.
+                const QString text = QStringLiteral("%1%").arg(percent_);
+                const QColor onBar = progressColor_.lightnessF() < 0.5 ? Qt::white : Qt::black;
+                painter.save();
+                painter.setClipRect(done);
+                painter.setPen(onBar);
+                painter.drawText(inner, Qt::AlignCenter, text);
+                painter.setClipRect(inner.adjusted(done.width(), 0, 0, 0));
                 painter.setPen(pal.color(QPalette::WindowText));
-                painter.drawText(inner, Qt::AlignCenter, QStringLiteral("%1%").arg(percent_));
+                painter.drawText(inner, Qt::AlignCenter, text);
+                painter.restore();
             }
             continue;
         }
