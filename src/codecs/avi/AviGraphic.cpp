@@ -1,5 +1,6 @@
 #include "codecs/avi/AviGraphic.h"
 
+#include "codecs/avi/Ffmpeg.h"
 #include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
@@ -10,14 +11,6 @@
 #include <QFile>
 #include <QPainter>
 #include <QTimer>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <climits>
@@ -258,36 +251,36 @@ struct TAVIGraphic::Decoder {
 
     ~Decoder()
     {
-        sws_freeContext(sws);
-        av_frame_free(&last);
-        av_frame_free(&ahead);
-        av_packet_free(&packet);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        Ffmpeg().sws_freeContext(sws);
+        Ffmpeg().av_frame_free(&last);
+        Ffmpeg().av_frame_free(&ahead);
+        Ffmpeg().av_packet_free(&packet);
+        Ffmpeg().avcodec_free_context(&codec);
+        Ffmpeg().avformat_close_input(&format);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            Ffmpeg().av_freep(&io->buffer);
+            Ffmpeg().avio_context_free(&io);
         }
     }
 
     bool OpenInput()
     {
         source.device = device.get();
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+        auto* buffer = static_cast<unsigned char*>(Ffmpeg().av_malloc(kIoBufferSize));
         if (!buffer)
             return false;
-        io = avio_alloc_context(buffer, kIoBufferSize, 0, &source, ReadDevice, nullptr, SeekDevice);
+        io = Ffmpeg().avio_alloc_context(buffer, kIoBufferSize, 0, &source, ReadDevice, nullptr, SeekDevice);
         if (!io) {
-            av_free(buffer);
+            Ffmpeg().av_free(buffer);
             return false;
         }
-        format = avformat_alloc_context();
+        format = Ffmpeg().avformat_alloc_context();
         if (!format)
             return false;
         format->pb = io;
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
         // Only the AVI demuxer: a file of another kind named .avi is not an AVI clip.
-        if (avformat_open_input(&format, nullptr, av_find_input_format("avi"), nullptr) < 0) {
+        if (Ffmpeg().avformat_open_input(&format, nullptr, Ffmpeg().av_find_input_format("avi"), nullptr) < 0) {
             format = nullptr;  // freed by the failed open
             return false;
         }
@@ -308,20 +301,20 @@ struct TAVIGraphic::Decoder {
         for (unsigned i = 0; i < format->nb_streams; ++i)
             if (format->streams[i] != stream)
                 format->streams[i]->discard = AVDISCARD_ALL;
-        const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+        const AVCodec* decoder = Ffmpeg().avcodec_find_decoder(stream->codecpar->codec_id);
         if (!decoder)
             return false;
-        codec = avcodec_alloc_context3(decoder);
-        if (!codec || avcodec_parameters_to_context(codec, stream->codecpar) < 0)
+        codec = Ffmpeg().avcodec_alloc_context3(decoder);
+        if (!codec || Ffmpeg().avcodec_parameters_to_context(codec, stream->codecpar) < 0)
             return false;
         codec->pkt_timebase = stream->time_base;
         // One thread: a frame comes out for each packet that goes in, which exact seeking relies on,
         // and decoding a frame of a clip takes a few milliseconds at most.
         codec->thread_count = 1;
-        packet = av_packet_alloc();
-        last = av_frame_alloc();
-        ahead = av_frame_alloc();
-        if (!packet || !last || !ahead || avcodec_open2(codec, decoder, nullptr) < 0)
+        packet = Ffmpeg().av_packet_alloc();
+        last = Ffmpeg().av_frame_alloc();
+        ahead = Ffmpeg().av_frame_alloc();
+        if (!packet || !last || !ahead || Ffmpeg().avcodec_open2(codec, decoder, nullptr) < 0)
             return false;
         // Set after opening, so that a size past the limit is refused with the limit's message (the
         // load checks the stream's size); the decoder checks every frame it allocates against it.
@@ -356,7 +349,7 @@ struct TAVIGraphic::Decoder {
     {
         int errors = 0;
         for (;;) {
-            const int received = avcodec_receive_frame(codec, into);
+            const int received = Ffmpeg().avcodec_receive_frame(codec, into);
             if (received == 0)
                 return true;
             if (received == AVERROR_EOF)
@@ -367,25 +360,25 @@ struct TAVIGraphic::Decoder {
                 return false;
             int read = 0;
             // An empty packet would tell the decoder that the stream ends.
-            while ((read = av_read_frame(format, packet)) >= 0 &&
+            while ((read = Ffmpeg().av_read_frame(format, packet)) >= 0 &&
                    (packet->stream_index != stream->index || packet->size == 0))
-                av_packet_unref(packet);
+                Ffmpeg().av_packet_unref(packet);
             if (read < 0) {
-                avcodec_send_packet(codec, nullptr);  // gives the frames the decoder holds back
+                Ffmpeg().avcodec_send_packet(codec, nullptr);  // gives the frames the decoder holds back
                 drained = true;
                 continue;
             }
-            const int sent = avcodec_send_packet(codec, packet);
+            const int sent = Ffmpeg().avcodec_send_packet(codec, packet);
             if (sent >= 0 && packet->dts != AV_NOPTS_VALUE)
                 pending.push(PacketNumber(packet));
             if (sent < 0 && sent != AVERROR(EAGAIN)) {
                 failedNo = PacketNumber(packet);
                 if (++errors > kMaxDecodeErrors) {
-                    av_packet_unref(packet);
+                    Ffmpeg().av_packet_unref(packet);
                     return false;
                 }
             }
-            av_packet_unref(packet);
+            Ffmpeg().av_packet_unref(packet);
         }
     }
 
@@ -395,16 +388,16 @@ struct TAVIGraphic::Decoder {
     {
         if (!positioned || n < lastNo || (n == lastNo && !haveLast))
             return false;
-        const AVIndexEntry* key = avformat_index_get_entry_from_timestamp(stream, start + n, AVSEEK_FLAG_BACKWARD);
+        const AVIndexEntry* key = Ffmpeg().avformat_index_get_entry_from_timestamp(stream, start + n, AVSEEK_FLAG_BACKWARD);
         return !key || key->timestamp - start <= lastNo + 1;
     }
 
     bool SeekTo(int64_t n)
     {
         ++seeks;
-        avcodec_flush_buffers(codec);
-        av_frame_unref(last);
-        av_frame_unref(ahead);
+        Ffmpeg().avcodec_flush_buffers(codec);
+        Ffmpeg().av_frame_unref(last);
+        Ffmpeg().av_frame_unref(ahead);
         haveLast = haveAhead = drained = false;
         lastNo = kNoFrame;
         failedNo = INT64_MIN;
@@ -412,9 +405,9 @@ struct TAVIGraphic::Decoder {
         positioned = false;
         const int64_t ts = start + n;
         // The index gives the key frame at or before n; before the first index entry, from the start.
-        if (av_seek_frame(format, stream->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
-            av_seek_frame(format, stream->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
-            avformat_seek_file(format, stream->index, INT64_MIN, start, start, 0) < 0)
+        if (Ffmpeg().av_seek_frame(format, stream->index, ts, AVSEEK_FLAG_BACKWARD) < 0 &&
+            Ffmpeg().av_seek_frame(format, stream->index, ts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) < 0 &&
+            Ffmpeg().avformat_seek_file(format, stream->index, INT64_MIN, start, start, 0) < 0)
             return false;
         positioned = true;
         return true;
@@ -435,8 +428,8 @@ struct TAVIGraphic::Decoder {
             }
             if (aheadNo > n)
                 break;
-            av_frame_unref(last);
-            av_frame_move_ref(last, ahead);
+            Ffmpeg().av_frame_unref(last);
+            Ffmpeg().av_frame_move_ref(last, ahead);
             lastNo = aheadNo;
             haveLast = true;
             haveAhead = false;
@@ -472,7 +465,7 @@ struct TAVIGraphic::Decoder {
             return image;
         }
         const auto source = AVPixelFormat(f->format);
-        if (!av_pix_fmt_desc_get(source))
+        if (!Ffmpeg().av_pix_fmt_desc_get(source))
             return {};
         QImage image(w, h, QImage::Format_RGB32);
         if (image.isNull())
@@ -480,25 +473,25 @@ struct TAVIGraphic::Decoder {
         // Converted as ffmpeg's own scaler converts: bicubic, with the frame's matrix and range. The
         // colour details are given for every frame, as that scaler does: given only once, the frames
         // after the first came out with the default matrix.
-        sws = sws_getCachedContext(sws, w, h, source, w, h, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        sws = Ffmpeg().sws_getCachedContext(sws, w, h, source, w, h, AV_PIX_FMT_RGB32, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!sws)
             return {};
         int* inverse = nullptr;
         int* table = nullptr;
         int sourceRange = 0, targetRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        if (sws_getColorspaceDetails(sws, &inverse, &sourceRange, &table, &targetRange, &brightness, &contrast,
+        if (Ffmpeg().sws_getColorspaceDetails(sws, &inverse, &sourceRange, &table, &targetRange, &brightness, &contrast,
                                      &saturation) >= 0) {
             if (f->color_range != AVCOL_RANGE_UNSPECIFIED)
                 sourceRange = f->color_range == AVCOL_RANGE_JPEG;
-            sws_setColorspaceDetails(sws, sws_getCoefficients(f->colorspace), sourceRange, table, targetRange,
+            Ffmpeg().sws_setColorspaceDetails(sws, Ffmpeg().sws_getCoefficients(f->colorspace), sourceRange, table, targetRange,
                                      brightness, contrast, saturation);
         }
         uint8_t* target[4] = {image.bits(), nullptr, nullptr, nullptr};
         const int targetStride[4] = {int(image.bytesPerLine()), 0, 0, 0};
-        if (sws_scale(sws, f->data, f->linesize, 0, h, target, targetStride) != h)
+        if (Ffmpeg().sws_scale(sws, f->data, f->linesize, 0, h, target, targetStride) != h)
             return {};
         // A 32-bit bitmap's fourth byte is no transparency to a clip: the frame is opaque.
-        if (av_pix_fmt_desc_get(source)->flags & AV_PIX_FMT_FLAG_ALPHA)
+        if (Ffmpeg().av_pix_fmt_desc_get(source)->flags & AV_PIX_FMT_FLAG_ALPHA)
             for (int y = 0; y < h; ++y) {
                 auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
                 for (int x = 0; x < w; ++x)
@@ -530,9 +523,6 @@ struct TAVIGraphic::Decoder {
 
 TAVIGraphic::TAVIGraphic() : timer_(std::make_unique<QTimer>())
 {
-    // FFmpeg's messages about damaged files are noise in a viewer.
-    static const bool quiet = (av_log_set_level(AV_LOG_QUIET), true);
-    (void)quiet;
     timer_->setInterval(kStartInterval);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { StepFrame(); });
 }
@@ -628,7 +618,7 @@ void TAVIGraphic::Open(std::unique_ptr<QIODevice> device, const QString& fileNam
     // size, but from 0 when the start lies more than an hour into the clip; its index shows which.
     const uint64_t origin = uint64_t(info.start) * std::max<uint32_t>(1, info.sampleSize);
     decoder->start = int64_t(std::min<uint64_t>(origin, INT64_MAX / 4));
-    if (const AVIndexEntry* first = avformat_index_get_entry(video, 0); first && first->timestamp < decoder->start)
+    if (const AVIndexEntry* first = Ffmpeg().avformat_index_get_entry(video, 0); first && first->timestamp < decoder->start)
         decoder->start = 0;
     decoder->length = info.length;
     decoder->declaredColours = DeclaredColours(headers[number].format);

@@ -1,5 +1,6 @@
 #include "codecs/avi/AviWriter.h"
 
+#include "codecs/avi/Ffmpeg.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 
@@ -9,14 +10,6 @@
 #include <array>
 #include <climits>
 #include <new>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/frame.h>
-#include <libavutil/pixdesc.h>
-#include <libswscale/swscale.h>
-}
 
 namespace vantoric {
 
@@ -85,8 +78,8 @@ qint64 RowBytes(qint64 width, int bitCount)
 // The FOURCC AVI files use for a codec, 0 when it has none.
 uint32_t RiffTag(AVCodecID id)
 {
-    const AVCodecTag* const tables[] = {avformat_get_riff_video_tags(), nullptr};
-    return av_codec_get_tag(tables, id);
+    const AVCodecTag* const tables[] = {Ffmpeg().avformat_get_riff_video_tags(), nullptr};
+    return Ffmpeg().av_codec_get_tag(tables, id);
 }
 
 // libswscale's name for a pixel format: the full-range "J" formats are the plain ones with the range
@@ -114,14 +107,14 @@ AVPixelFormat EncoderFormat(const AVCodec* codec)
 {
     std::vector<AVPixelFormat> usable;
     for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p) {
-        const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(*p);
-        if (desc && !(desc->flags & AV_PIX_FMT_FLAG_HWACCEL) && sws_isSupportedOutput(ScalerFormat(*p)))
+        const AVPixFmtDescriptor* desc = Ffmpeg().av_pix_fmt_desc_get(*p);
+        if (desc && !(desc->flags & AV_PIX_FMT_FLAG_HWACCEL) && Ffmpeg().sws_isSupportedOutput(ScalerFormat(*p)))
             usable.push_back(*p);
     }
     if (usable.empty())
         return AV_PIX_FMT_NONE;
     usable.push_back(AV_PIX_FMT_NONE);
-    return avcodec_find_best_pix_fmt_of_list(usable.data(), AV_PIX_FMT_BGR24, 0, nullptr);
+    return Ffmpeg().avcodec_find_best_pix_fmt_of_list(usable.data(), AV_PIX_FMT_BGR24, 0, nullptr);
 }
 
 bool IsRaw(const QString& codec)
@@ -145,7 +138,7 @@ bool Unsuitable(const char* name)
 bool Usable(const AVCodec* codec)
 {
     constexpr int kExcluded = AV_CODEC_CAP_EXPERIMENTAL | AV_CODEC_CAP_HARDWARE | AV_CODEC_CAP_HYBRID;
-    return codec && av_codec_is_encoder(codec) && codec->type == AVMEDIA_TYPE_VIDEO &&
+    return codec && Ffmpeg().av_codec_is_encoder(codec) && codec->type == AVMEDIA_TYPE_VIDEO &&
            !(codec->capabilities & kExcluded) && !Unsuitable(codec->name) && RiffTag(codec->id) != 0 &&
            EncoderFormat(codec) != AV_PIX_FMT_NONE;
 }
@@ -172,16 +165,16 @@ bool TakesQuantiser(AVCodecID id)
 }
 
 struct CodecContextFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVCodecContext* c) const { Ffmpeg().avcodec_free_context(&c); }
 };
 struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(AVFrame* f) const { Ffmpeg().av_frame_free(&f); }
 };
 struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVPacket* p) const { Ffmpeg().av_packet_free(&p); }
 };
 struct ScalerFree {
-    void operator()(SwsContext* s) const { sws_freeContext(s); }
+    void operator()(SwsContext* s) const { Ffmpeg().sws_freeContext(s); }
 };
 
 }  // namespace
@@ -300,9 +293,9 @@ void TAviWriter::State::ParseFormat(const QByteArray& info)
 void TAviWriter::State::OpenEncoder()
 {
     const AVPixelFormat format = EncoderFormat(codec);
-    encoder.reset(avcodec_alloc_context3(codec));
-    picture.reset(av_frame_alloc());
-    packet.reset(av_packet_alloc());
+    encoder.reset(Ffmpeg().avcodec_alloc_context3(codec));
+    picture.reset(Ffmpeg().av_frame_alloc());
+    packet.reset(Ffmpeg().av_packet_alloc());
     if (!encoder || !picture || !packet)
         throw std::bad_alloc();
     AVCodecContext* c = encoder.get();
@@ -311,7 +304,7 @@ void TAviWriter::State::OpenEncoder()
     c->pix_fmt = format;
     c->sample_aspect_ratio = AVRational{1, 1};
     int num = 0, den = 0;
-    av_reduce(&num, &den, header.scale, header.rate, 65535);  // MPEG-4 caps the time base at 16 bits
+    Ffmpeg().av_reduce(&num, &den, header.scale, header.rate, 65535);  // MPEG-4 caps the time base at 16 bits
     c->time_base = AVRational{num, den};
     c->framerate = AVRational{den, num};
     // Every frame a key frame: no group of pictures, no B-frames, and a key-frame interval of 1 for
@@ -325,7 +318,7 @@ void TAviWriter::State::OpenEncoder()
         c->flags |= AV_CODEC_FLAG_QSCALE;
         c->global_quality = FF_QP2LAMBDA * kQuantiser;
     }
-    if (avcodec_open2(c, codec, nullptr) < 0)
+    if (Ffmpeg().avcodec_open2(c, codec, nullptr) < 0)
         Fail(kSetFormat);
     // Some encoders name the variant they produce (Ut Video's FOURCC tells the planes apart); the
     // decoder goes by that name, so it replaces the codec's general one.
@@ -333,7 +326,7 @@ void TAviWriter::State::OpenEncoder()
         fourcc = c->codec_tag;
 
     const AVPixelFormat source = bitCount == 8 ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_BGR24;
-    scaler.reset(sws_getContext(width, height, source, width, height, ScalerFormat(format),
+    scaler.reset(Ffmpeg().sws_getContext(width, height, source, width, height, ScalerFormat(format),
                                 SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr));
     if (!scaler)
         Fail(kSetFormat);
@@ -341,14 +334,14 @@ void TAviWriter::State::OpenEncoder()
         int* inTable = nullptr;
         int* outTable = nullptr;
         int srcRange = 0, dstRange = 0, brightness = 0, contrast = 0, saturation = 0;
-        sws_getColorspaceDetails(scaler.get(), &inTable, &srcRange, &outTable, &dstRange, &brightness, &contrast,
+        Ffmpeg().sws_getColorspaceDetails(scaler.get(), &inTable, &srcRange, &outTable, &dstRange, &brightness, &contrast,
                                  &saturation);
-        sws_setColorspaceDetails(scaler.get(), inTable, srcRange, outTable, 1, brightness, contrast, saturation);
+        Ffmpeg().sws_setColorspaceDetails(scaler.get(), inTable, srcRange, outTable, 1, brightness, contrast, saturation);
     }
     picture->format = format;
     picture->width = width;
     picture->height = height;
-    if (av_frame_get_buffer(picture.get(), 0) < 0)
+    if (Ffmpeg().av_frame_get_buffer(picture.get(), 0) < 0)
         Fail(kSetFormat);
 
     const int bits = c->bits_per_coded_sample > 0 ? c->bits_per_coded_sample : 24;
@@ -394,10 +387,10 @@ void TAviWriter::State::WriteChunk(const char* tag, const char* data, qint64 siz
 // sample of the next frame.
 void TAviWriter::State::Encode(const AVFrame* frame)
 {
-    if (avcodec_send_frame(encoder.get(), frame) < 0)
+    if (Ffmpeg().avcodec_send_frame(encoder.get(), frame) < 0)
         Fail(kAddFrame);
     for (;;) {
-        const int r = avcodec_receive_packet(encoder.get(), packet.get());
+        const int r = Ffmpeg().avcodec_receive_packet(encoder.get(), packet.get());
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return;
         if (r < 0)
@@ -406,7 +399,7 @@ void TAviWriter::State::Encode(const AVFrame* frame)
         if (!(packet->flags & AV_PKT_FLAG_KEY))
             Fail(kAddFrame);
         WriteChunk("00dc", reinterpret_cast<const char*>(packet->data), packet->size);
-        av_packet_unref(packet.get());
+        Ffmpeg().av_packet_unref(packet.get());
     }
 }
 
@@ -414,7 +407,7 @@ TAviWriter::TAviWriter(QIODevice& out, const TAviStreamHeader& header, QString c
     : d_(std::make_unique<State>(out, header))
 {
     if (!IsRaw(codec)) {
-        const AVCodec* c = avcodec_find_encoder_by_name(codec.toUtf8().constData());
+        const AVCodec* c = Ffmpeg().avcodec_find_encoder_by_name(codec.toUtf8().constData());
         if (!Usable(c))
             Fail(QStringLiteral("Unknown AVI codec '%1'").arg(codec));
         d_->codec = c;
@@ -462,7 +455,7 @@ void TAviWriter::WriteFrame(const QByteArray& dibPixels)
         d.WriteChunk("00db", dibPixels.constData(), dibPixels.size());
         return;
     }
-    if (av_frame_make_writable(d.picture.get()) < 0)
+    if (Ffmpeg().av_frame_make_writable(d.picture.get()) < 0)
         Fail(kAddFrame);
     // The DIB is bottom-up: start at its last row and step backwards to hand the scaler top-down rows.
     const int stride = int(RowBytes(d.width, d.bitCount));
@@ -470,7 +463,7 @@ void TAviWriter::WriteFrame(const QByteArray& dibPixels)
     const uint8_t* source[4] = {pixels + qint64(stride) * (d.height - 1),
                                 reinterpret_cast<const uint8_t*>(d.palette.data()), nullptr, nullptr};
     const int strides[4] = {-stride, 0, 0, 0};
-    if (sws_scale(d.scaler.get(), source, strides, 0, d.height, d.picture->data, d.picture->linesize) != d.height)
+    if (Ffmpeg().sws_scale(d.scaler.get(), source, strides, 0, d.height, d.picture->data, d.picture->linesize) != d.height)
         Fail(kAddFrame);
     d.picture->pts = d.framesSent++;
     d.Encode(d.picture.get());
@@ -521,8 +514,8 @@ std::vector<TAviCodecInfo> AviEncoders()
 {
     std::vector<TAviCodecInfo> list;
     void* it = nullptr;
-    while (const AVCodec* c = av_codec_iterate(&it)) {
-        if (!av_codec_is_encoder(c) || c->type != AVMEDIA_TYPE_VIDEO)
+    while (const AVCodec* c = Ffmpeg().av_codec_iterate(&it)) {
+        if (!Ffmpeg().av_codec_is_encoder(c) || c->type != AVMEDIA_TYPE_VIDEO)
             continue;
         if (c->id == AV_CODEC_ID_RAWVIDEO || Usable(c))
             list.push_back({QString::fromUtf8(c->name), QString::fromUtf8(c->long_name ? c->long_name : c->name)});

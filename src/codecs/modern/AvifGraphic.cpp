@@ -4,6 +4,7 @@
 #include "graphics/FormatDescriptor.h"
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
+#include "platform/RuntimeLibrary.h"
 
 #include <QIODevice>
 #include <QList>
@@ -18,29 +19,51 @@ namespace vantoric {
 
 namespace {
 
+// The library's functions, taken from it when the first picture is read (platform/RuntimeLibrary.h).
+#define VANTORIC_AVIF_FUNCTIONS(X) \
+    X(avifDecoderCreate) X(avifDecoderDestroy) X(avifDecoderNextImage) X(avifDecoderParse) \
+    X(avifDecoderSetIOMemory) X(avifEncoderCreate) X(avifEncoderDestroy) X(avifEncoderWrite) \
+    X(avifImageCreate) X(avifImageDestroy) X(avifImageRGBToYUV) X(avifImageYUVToRGB) \
+    X(avifRGBImageSetDefaults) X(avifRWDataFree) X(avifResultToString)
+
+struct TAvifLibrary {
+    VANTORIC_AVIF_FUNCTIONS(VANTORIC_FUNCTION_POINTER)
+};
+
+const TAvifLibrary& Avif()
+{
+    static const TAvifLibrary library = [] {
+        const TRuntimeLibraries libraries(QStringLiteral("Reading and writing AVIF pictures"), {VANTORIC_SONAME_AVIF});
+        TAvifLibrary api;
+        VANTORIC_AVIF_FUNCTIONS(VANTORIC_RESOLVE_FUNCTION)
+        return api;
+    }();
+    return library;
+}
+
 QString FormatName() { return QStringLiteral("AVIF"); }
 
 struct DecoderDeleter {
-    void operator()(avifDecoder* d) const { avifDecoderDestroy(d); }
+    void operator()(avifDecoder* d) const { Avif().avifDecoderDestroy(d); }
 };
 struct EncoderDeleter {
-    void operator()(avifEncoder* e) const { avifEncoderDestroy(e); }
+    void operator()(avifEncoder* e) const { Avif().avifEncoderDestroy(e); }
 };
 struct ImageDeleter {
-    void operator()(avifImage* i) const { avifImageDestroy(i); }
+    void operator()(avifImage* i) const { Avif().avifImageDestroy(i); }
 };
 
 // An RGBA copy of the decoder's current image, 8 bits a sample.
 TSequenceFrame DecodedFrame(const avifImage* image)
 {
     avifRGBImage rgb;
-    avifRGBImageSetDefaults(&rgb, image);
+    Avif().avifRGBImageSetDefaults(&rgb, image);
     rgb.format = AVIF_RGB_FORMAT_RGBA;
     rgb.depth = 8;
     std::vector<uint8_t> pixels(size_t(image->width) * size_t(image->height) * 4);
     rgb.pixels = pixels.data();
     rgb.rowBytes = image->width * 4;
-    if (avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK)
+    if (Avif().avifImageYUVToRGB(image, &rgb) != AVIF_RESULT_OK)
         RaiseFormatError(FormatName());
     return FrameFromRgba(pixels.data(), int(image->width), int(image->height), rgb.rowBytes);
 }
@@ -84,20 +107,20 @@ int AvifQuantizer(int quality)
 void TAVIFGraphic::LoadFromStream(QIODevice& stream)
 {
     const QByteArray bytes = ReadRemaining(stream, FormatName());
-    const std::unique_ptr<avifDecoder, DecoderDeleter> decoder(avifDecoderCreate());
+    const std::unique_ptr<avifDecoder, DecoderDeleter> decoder(Avif().avifDecoderCreate());
     if (!decoder)
         RaiseFormatError(FormatName());
     decoder->maxThreads = 1;
-    if (avifDecoderSetIOMemory(decoder.get(), reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())) !=
+    if (Avif().avifDecoderSetIOMemory(decoder.get(), reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())) !=
             AVIF_RESULT_OK ||
-        avifDecoderParse(decoder.get()) != AVIF_RESULT_OK || decoder->imageCount < 1)
+        Avif().avifDecoderParse(decoder.get()) != AVIF_RESULT_OK || decoder->imageCount < 1)
         RaiseFormatError(FormatName());
     // The parse reads the headers only: the size is checked before any frame is decoded.
     CheckSequenceLimit(decoder->image->width, decoder->image->height, decoder->imageCount, FormatName());
     StartFrames();
     std::vector<TSequenceFrame> frames;
     for (int n = 0; n < decoder->imageCount; ++n) {
-        if (avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK)
+        if (Avif().avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK)
             RaiseFormatError(FormatName());
         TSequenceFrame frame = DecodedFrame(decoder->image);
         frame.delayMs = int(std::lround(decoder->imageTiming.duration * 1000.0));
@@ -111,23 +134,23 @@ QByteArray TAVIFGraphic::Encode(std::vector<uint8_t>& rgba) const
 {
     const bool lossless = Lossless();
     const std::unique_ptr<avifImage, ImageDeleter> image(
-        avifImageCreate(uint32_t(Width()), uint32_t(Height()), 8, lossless ? AVIF_PIXEL_FORMAT_YUV444 : AVIF_PIXEL_FORMAT_YUV420));
+        Avif().avifImageCreate(uint32_t(Width()), uint32_t(Height()), 8, lossless ? AVIF_PIXEL_FORMAT_YUV444 : AVIF_PIXEL_FORMAT_YUV420));
     if (!image)
         throw Error(QStringLiteral("Cannot start the AVIF encoder"));
     image->yuvRange = AVIF_RANGE_FULL;
     if (lossless)
         image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;  // RGB stored as it is
     avifRGBImage rgb;
-    avifRGBImageSetDefaults(&rgb, image.get());
+    Avif().avifRGBImageSetDefaults(&rgb, image.get());
     rgb.format = AVIF_RGB_FORMAT_RGBA;
     rgb.depth = 8;
     rgb.ignoreAlpha = HasAlpha() ? AVIF_FALSE : AVIF_TRUE;
     rgb.pixels = rgba.data();
     rgb.rowBytes = uint32_t(Width()) * 4;
-    if (avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK)
+    if (Avif().avifImageRGBToYUV(image.get(), &rgb) != AVIF_RESULT_OK)
         throw Error(QStringLiteral("Cannot convert the picture for the AVIF encoder"));
 
-    const std::unique_ptr<avifEncoder, EncoderDeleter> encoder(avifEncoderCreate());
+    const std::unique_ptr<avifEncoder, EncoderDeleter> encoder(Avif().avifEncoderCreate());
     if (!encoder)
         throw Error(QStringLiteral("Cannot start the AVIF encoder"));
     const int quantizer = lossless ? AVIF_QUANTIZER_LOSSLESS : AvifQuantizer(Quality());
@@ -136,11 +159,11 @@ QByteArray TAVIFGraphic::Encode(std::vector<uint8_t>& rgba) const
     encoder->speed = 6;
     encoder->maxThreads = 1;
     avifRWData output = AVIF_DATA_EMPTY;
-    const avifResult result = avifEncoderWrite(encoder.get(), image.get(), &output);
+    const avifResult result = Avif().avifEncoderWrite(encoder.get(), image.get(), &output);
     const QByteArray out(reinterpret_cast<const char*>(output.data), qsizetype(output.size));
-    avifRWDataFree(&output);
+    Avif().avifRWDataFree(&output);
     if (result != AVIF_RESULT_OK)
-        throw Error(QStringLiteral("Cannot encode the AVIF picture: %1").arg(QLatin1String(avifResultToString(result))));
+        throw Error(QStringLiteral("Cannot encode the AVIF picture: %1").arg(QLatin1String(Avif().avifResultToString(result))));
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "platform/RuntimeLibrary.h"
 
 #include <QIODevice>
 #include <QList>
@@ -18,19 +19,43 @@ namespace vantoric {
 
 namespace {
 
+// The library's functions, taken from it when the first picture is read (platform/RuntimeLibrary.h).
+#define VANTORIC_HEIF_FUNCTIONS(X) \
+    X(heif_context_alloc) X(heif_context_free) X(heif_context_get_primary_image_handle) \
+    X(heif_context_read_from_memory_without_copy) X(heif_decode_image) X(heif_decoding_options_alloc) \
+    X(heif_decoding_options_free) X(heif_image_get_height) X(heif_image_get_plane_readonly) \
+    X(heif_image_get_width) X(heif_image_handle_get_color_profile_type) X(heif_image_handle_get_height) \
+    X(heif_image_handle_get_raw_color_profile) X(heif_image_handle_get_raw_color_profile_size) \
+    X(heif_image_handle_get_width) X(heif_image_handle_release) X(heif_image_release)
+
+struct THeifLibrary {
+    VANTORIC_HEIF_FUNCTIONS(VANTORIC_FUNCTION_POINTER)
+};
+
+const THeifLibrary& Heif()
+{
+    static const THeifLibrary library = [] {
+        const TRuntimeLibraries libraries(QStringLiteral("Reading HEIF pictures"), {VANTORIC_SONAME_HEIF});
+        THeifLibrary api;
+        VANTORIC_HEIF_FUNCTIONS(VANTORIC_RESOLVE_FUNCTION)
+        return api;
+    }();
+    return library;
+}
+
 QString FormatName() { return QStringLiteral("HEIF"); }
 
 struct ContextDeleter {
-    void operator()(heif_context* c) const { heif_context_free(c); }
+    void operator()(heif_context* c) const { Heif().heif_context_free(c); }
 };
 struct HandleDeleter {
-    void operator()(heif_image_handle* h) const { heif_image_handle_release(h); }
+    void operator()(heif_image_handle* h) const { Heif().heif_image_handle_release(h); }
 };
 struct ImageDeleter {
-    void operator()(heif_image* i) const { heif_image_release(i); }
+    void operator()(heif_image* i) const { Heif().heif_image_release(i); }
 };
 struct OptionsDeleter {
-    void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
+    void operator()(heif_decoding_options* o) const { Heif().heif_decoding_options_free(o); }
 };
 
 void Check(const heif_error& error)
@@ -60,28 +85,28 @@ const TGraphicClass& THEIFGraphic::StaticClass()
 void THEIFGraphic::LoadFromStream(QIODevice& stream)
 {
     const QByteArray bytes = ReadRemaining(stream, FormatName());
-    const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+    const std::unique_ptr<heif_context, ContextDeleter> context(Heif().heif_context_alloc());
     if (!context)
         RaiseFormatError(FormatName());
-    Check(heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr));
+    Check(Heif().heif_context_read_from_memory_without_copy(context.get(), bytes.constData(), size_t(bytes.size()), nullptr));
     heif_image_handle* primary = nullptr;
-    Check(heif_context_get_primary_image_handle(context.get(), &primary));
+    Check(Heif().heif_context_get_primary_image_handle(context.get(), &primary));
     const std::unique_ptr<heif_image_handle, HandleDeleter> handle(primary);
     // The size after the transformations, from the headers: checked before anything is decoded.
-    const int width = heif_image_handle_get_width(handle.get());
-    const int height = heif_image_handle_get_height(handle.get());
+    const int width = Heif().heif_image_handle_get_width(handle.get());
+    const int height = Heif().heif_image_handle_get_height(handle.get());
     CheckPixelLimit(width, height, FormatName());
     Progress(ProgressStage::Starting, 0);
 
-    const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
+    const std::unique_ptr<heif_decoding_options, OptionsDeleter> options(Heif().heif_decoding_options_alloc());
     options->ignore_transformations = 0;  // turned and mirrored as the file says
     heif_image* decoded = nullptr;
-    Check(heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get()));
+    Check(Heif().heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, options.get()));
     const std::unique_ptr<heif_image, ImageDeleter> image(decoded);
-    const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
-    const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
+    const int w = Heif().heif_image_get_width(image.get(), heif_channel_interleaved);
+    const int h = Heif().heif_image_get_height(image.get(), heif_channel_interleaved);
     int stride = 0;
-    const uint8_t* rgba = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const uint8_t* rgba = Heif().heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     if (!rgba || w <= 0 || h <= 0 || stride < w * 4)
         RaiseFormatError(FormatName());
     CheckPixelLimit(w, h, FormatName());
@@ -89,10 +114,10 @@ void THEIFGraphic::LoadFromStream(QIODevice& stream)
     frames.push_back(FrameFromRgba(rgba, w, h, size_t(stride)));
     // An embedded ICC profile ("prof" or "rICC"; an "nclx" description has none to read).
     QByteArray icc;
-    if (heif_image_handle_get_color_profile_type(handle.get()) == heif_color_profile_type_prof ||
-        heif_image_handle_get_color_profile_type(handle.get()) == heif_color_profile_type_rICC) {
-        icc.resize(qsizetype(heif_image_handle_get_raw_color_profile_size(handle.get())));
-        if (icc.isEmpty() || heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code != heif_error_Ok)
+    if (Heif().heif_image_handle_get_color_profile_type(handle.get()) == heif_color_profile_type_prof ||
+        Heif().heif_image_handle_get_color_profile_type(handle.get()) == heif_color_profile_type_rICC) {
+        icc.resize(qsizetype(Heif().heif_image_handle_get_raw_color_profile_size(handle.get())));
+        if (icc.isEmpty() || Heif().heif_image_handle_get_raw_color_profile(handle.get(), icc.data()).code != heif_error_Ok)
             icc.clear();
     }
     ConvertFramesToSrgb(frames, icc);

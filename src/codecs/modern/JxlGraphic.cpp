@@ -5,6 +5,7 @@
 #include "platform/Bytes.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
+#include "platform/RuntimeLibrary.h"
 
 #include <QIODevice>
 
@@ -18,10 +19,32 @@ namespace vantoric {
 
 namespace {
 
+// The library's functions, taken from it when the first picture is read (platform/RuntimeLibrary.h).
+#define VANTORIC_JXL_FUNCTIONS(X) \
+    X(JxlDecoderCloseInput) X(JxlDecoderCreate) X(JxlDecoderDestroy) X(JxlDecoderGetBasicInfo) \
+    X(JxlDecoderGetColorAsEncodedProfile) X(JxlDecoderGetColorAsICCProfile) X(JxlDecoderGetICCProfileSize) \
+    X(JxlDecoderImageOutBufferSize) X(JxlDecoderProcessInput) X(JxlDecoderSetImageOutBuffer) \
+    X(JxlDecoderSetInput) X(JxlDecoderSubscribeEvents)
+
+struct TJxlLibrary {
+    VANTORIC_JXL_FUNCTIONS(VANTORIC_FUNCTION_POINTER)
+};
+
+const TJxlLibrary& Jxl()
+{
+    static const TJxlLibrary library = [] {
+        const TRuntimeLibraries libraries(QStringLiteral("Reading JPEG XL pictures"), {VANTORIC_SONAME_JXL});
+        TJxlLibrary api;
+        VANTORIC_JXL_FUNCTIONS(VANTORIC_RESOLVE_FUNCTION)
+        return api;
+    }();
+    return library;
+}
+
 QString FormatName() { return QStringLiteral("JXL"); }
 
 struct DecoderDeleter {
-    void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
+    void operator()(JxlDecoder* d) const { Jxl().JxlDecoderDestroy(d); }
 };
 
 // The ICC profile of the pixels the decoder gives, for a file that embeds an ICC profile; empty for one
@@ -30,13 +53,13 @@ struct DecoderDeleter {
 QByteArray DataProfile(const JxlDecoder* decoder)
 {
     JxlColorEncoding encoding;
-    if (JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &encoding) == JXL_DEC_SUCCESS)
+    if (Jxl().JxlDecoderGetColorAsEncodedProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &encoding) == JXL_DEC_SUCCESS)
         return {};
     size_t size = 0;
-    if (JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS || size == 0)
+    if (Jxl().JxlDecoderGetICCProfileSize(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS || size == 0)
         return {};
     QByteArray icc(qsizetype(size), Qt::Uninitialized);
-    if (JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
+    if (Jxl().JxlDecoderGetColorAsICCProfile(decoder, nullptr, JXL_COLOR_PROFILE_TARGET_DATA,
                                        reinterpret_cast<uint8_t*>(icc.data()), size) != JXL_DEC_SUCCESS)
         return {};
     return icc;
@@ -60,23 +83,23 @@ const TGraphicClass& TJXLGraphic::StaticClass()
 void TJXLGraphic::LoadFromStream(QIODevice& stream)
 {
     const QByteArray bytes = ReadRemaining(stream, FormatName());
-    const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(JxlDecoderCreate(nullptr));
+    const std::unique_ptr<JxlDecoder, DecoderDeleter> decoder(Jxl().JxlDecoderCreate(nullptr));
     if (!decoder ||
-        JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())) !=
+        Jxl().JxlDecoderSubscribeEvents(decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+        Jxl().JxlDecoderSetInput(decoder.get(), reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())) !=
             JXL_DEC_SUCCESS)
         RaiseFormatError(FormatName());
-    JxlDecoderCloseInput(decoder.get());
+    Jxl().JxlDecoderCloseInput(decoder.get());
 
     const JxlPixelFormat format{4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
     QByteArray icc;
     for (;;) {
-        const JxlDecoderStatus status = JxlDecoderProcessInput(decoder.get());
+        const JxlDecoderStatus status = Jxl().JxlDecoderProcessInput(decoder.get());
         if (status == JXL_DEC_BASIC_INFO) {
             JxlBasicInfo info;
-            if (JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
+            if (Jxl().JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
                 RaiseFormatError(FormatName());
             width = int(info.xsize);
             height = int(info.ysize);
@@ -88,11 +111,11 @@ void TJXLGraphic::LoadFromStream(QIODevice& stream)
             icc = DataProfile(decoder.get());
         } else if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
             size_t size = 0;
-            if (width <= 0 || JxlDecoderImageOutBufferSize(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
+            if (width <= 0 || Jxl().JxlDecoderImageOutBufferSize(decoder.get(), &format, &size) != JXL_DEC_SUCCESS ||
                 size != size_t(width) * size_t(height) * 4)
                 RaiseFormatError(FormatName());
             rgba.assign(size, 0);
-            if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, rgba.data(), rgba.size()) != JXL_DEC_SUCCESS)
+            if (Jxl().JxlDecoderSetImageOutBuffer(decoder.get(), &format, rgba.data(), rgba.size()) != JXL_DEC_SUCCESS)
                 RaiseFormatError(FormatName());
         } else if (status == JXL_DEC_FULL_IMAGE) {
             break;  // the first frame is the picture
