@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace vantoric {
@@ -42,9 +43,31 @@ struct Tap {
     float weight;
 };
 
-// Area-average reduction of source to size (neither extent larger than the source's). The source is
-// read in bands of rows, each converted to RGB32 on its own; a view row is written as soon as the
-// source rows it covers have been added up.
+// Where the red, green and blue bytes of a pixel lie in a row, and how far one pixel is from the next.
+struct RowLayout {
+    int step, red, green, blue;
+};
+
+// The layout of the formats whose rows are read where they lie (the picture's own 24-bit raster among
+// them); none for the others, which are converted first.
+std::optional<RowLayout> DirectLayout(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_BGR888:
+        return RowLayout{3, 2, 1, 0};
+    case QImage::Format_RGB888:
+        return RowLayout{3, 0, 1, 2};
+    case QImage::Format_RGB32:
+        return Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? RowLayout{4, 2, 1, 0} : RowLayout{4, 1, 2, 3};
+    default:
+        return std::nullopt;
+    }
+}
+
+// Area-average reduction of source to size (neither extent larger than the source's). Rows of 24-bit,
+// RGB32 and 8-bit palette sources are read in place (the palette looked up row by row); other formats
+// are converted to RGB32 in bands of rows. A view row is written as soon as the source rows it covers
+// have been added up.
 QImage ReduceInBands(const QImage& source, QSize size)
 {
     const int sw = source.width(), sh = source.height(), dw = size.width(), dh = size.height();
@@ -66,23 +89,42 @@ QImage ReduceInBands(const QImage& source, QSize size)
     }
     first[size_t(dw)] = taps.size();
 
+    const std::optional<RowLayout> direct = DirectLayout(source.format());
+    const bool indexed = source.format() == QImage::Format_Indexed8;
+    const RowLayout layout = direct ? *direct : *DirectLayout(QImage::Format_RGB32);
+    QList<QRgb> palette = indexed ? source.colorTable() : QList<QRgb>();
+    palette.resize(256, qRgb(0, 0, 0));
+    std::vector<QRgb> looked(indexed ? size_t(sw) : 0);
+
     std::vector<float> row(size_t(dw) * 3), sum(size_t(dw) * 3, 0.0f);
     const double fy = double(sh) / dh;
     int oy = 0;
     double rowEnd = double(sh) / dh;  // the source height at which view row oy ends
     constexpr int kBandRows = 64;
+    QImage band;
     for (int y0 = 0; y0 < sh && oy < dh; y0 += kBandRows) {
         const int rows = std::min(kBandRows, sh - y0);
-        const QImage band = source.copy(0, y0, sw, rows).convertToFormat(QImage::Format_RGB32);
+        if (!direct && !indexed)
+            band = source.copy(0, y0, sw, rows).convertToFormat(QImage::Format_RGB32);
         for (int r = 0; r < rows && oy < dh; ++r) {
-            const auto* line = reinterpret_cast<const QRgb*>(band.constScanLine(r));
+            const uchar* line;
+            if (direct) {
+                line = source.constScanLine(y0 + r);
+            } else if (indexed) {
+                const uchar* indices = source.constScanLine(y0 + r);
+                for (int x = 0; x < sw; ++x)
+                    looked[size_t(x)] = palette[indices[x]];
+                line = reinterpret_cast<const uchar*>(looked.data());
+            } else {
+                line = band.constScanLine(r);
+            }
             for (int ox = 0; ox < dw; ++ox) {
                 float red = 0, green = 0, blue = 0;
                 for (size_t t = first[size_t(ox)]; t < first[size_t(ox) + 1]; ++t) {
-                    const QRgb p = line[taps[t].x];
-                    red += float(qRed(p)) * taps[t].weight;
-                    green += float(qGreen(p)) * taps[t].weight;
-                    blue += float(qBlue(p)) * taps[t].weight;
+                    const uchar* p = line + size_t(taps[t].x) * size_t(layout.step);
+                    red += float(p[layout.red]) * taps[t].weight;
+                    green += float(p[layout.green]) * taps[t].weight;
+                    blue += float(p[layout.blue]) * taps[t].weight;
                 }
                 row[size_t(ox) * 3] = red;
                 row[size_t(ox) * 3 + 1] = green;
@@ -100,9 +142,8 @@ QImage ReduceInBands(const QImage& source, QSize size)
                     break;
                 auto* target = reinterpret_cast<QRgb*>(out.scanLine(oy));
                 for (int ox = 0; ox < dw; ++ox) {
-                    const auto channel = [&](int c) {
-                        return std::clamp(int(std::lround(sum[size_t(ox) * 3 + size_t(c)])), 0, 255);
-                    };
+                    // The sums are never negative: adding a half and cutting rounds them.
+                    const auto channel = [&](int c) { return std::min(int(sum[size_t(ox) * 3 + size_t(c)] + 0.5f), 255); };
                     target[ox] = qRgb(channel(0), channel(1), channel(2));
                 }
                 std::fill(sum.begin(), sum.end(), 0.0f);

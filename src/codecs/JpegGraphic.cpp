@@ -243,17 +243,52 @@ bool ReadRows(Decoder* d, JSAMPARRAY rows, JDIMENSION count)
     return true;
 }
 
+// The compressed data goes to the stream in blocks of one reused buffer, as it comes (libjpeg's memory
+// destination would grow a copy of the whole file, doubling and copying it). A failed write ends the
+// compression; the stream's reason is kept for the error.
+struct StreamDestination {
+    jpeg_destination_mgr pub;  // first member: libjpeg sees a jpeg_destination_mgr*
+    QIODevice* device;
+    bool failed;
+    JOCTET buffer[64 * 1024];
+};
+
+void InitDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = sizeof dest->buffer;
+}
+
+void WriteDestination(j_compress_ptr cinfo, size_t count)
+{
+    auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
+    if (count && dest->device->write(reinterpret_cast<const char*>(dest->buffer), qint64(count)) != qint64(count)) {
+        dest->failed = true;
+        ERREXIT(cinfo, JERR_FILE_WRITE);
+    }
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
+    WriteDestination(cinfo, sizeof dest->buffer);  // libjpeg asks only when the whole buffer is full
+    InitDestination(cinfo);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo)
+{
+    auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
+    WriteDestination(cinfo, sizeof dest->buffer - dest->pub.free_in_buffer);
+}
+
 struct Encoder {
     jpeg_compress_struct cinfo{};
     ErrorManager err{};
-    unsigned char* buffer = nullptr;  // grown by libjpeg's memory destination with malloc
-    unsigned long size = 0;
+    StreamDestination destination{};
     Encoder() { InstallErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err); }
-    ~Encoder()
-    {
-        jpeg_destroy_compress(&cinfo);
-        std::free(buffer);
-    }
+    ~Encoder() { jpeg_destroy_compress(&cinfo); }
     Encoder(const Encoder&) = delete;
     Encoder& operator=(const Encoder&) = delete;
 };
@@ -268,12 +303,16 @@ struct EncoderSettings {
     UINT16 xDensity, yDensity;
 };
 
-bool StartCompress(Encoder* e, const EncoderSettings* s)
+bool StartCompress(Encoder* e, const EncoderSettings* s, QIODevice* device)
 {
     if (setjmp(e->err.jump))
         return false;
     jpeg_create_compress(&e->cinfo);
-    jpeg_mem_dest(&e->cinfo, &e->buffer, &e->size);
+    e->destination.pub.init_destination = InitDestination;
+    e->destination.pub.empty_output_buffer = EmptyOutputBuffer;
+    e->destination.pub.term_destination = TermDestination;
+    e->destination.device = device;
+    e->cinfo.dest = &e->destination.pub;
     e->cinfo.image_width = s->width;
     e->cinfo.image_height = s->height;
     e->cinfo.input_components = s->grey ? 1 : 3;
@@ -415,9 +454,13 @@ void TJpegGraphic::SaveToStream(QIODevice& stream) const
         settings.xDensity = settings.yDensity = 1;
     }
 
-    auto fail = [] { throw EInvalidGraphic(FormatErrorText(FormatName())); };
     Encoder e;
-    if (!StartCompress(&e, &settings))
+    auto fail = [&] {
+        if (e.destination.failed)
+            throw EFileError(QStringLiteral("Write error: %1").arg(stream.errorString()));
+        throw EInvalidGraphic(FormatErrorText(FormatName()));
+    };
+    if (!StartCompress(&e, &settings, &stream))
         fail();
 
     const int height = raster.Height();
@@ -442,7 +485,6 @@ void TJpegGraphic::SaveToStream(QIODevice& stream) const
     }
     if (!FinishCompress(&e))
         fail();
-    WriteAll(stream, QByteArray::fromRawData(reinterpret_cast<const char*>(e.buffer), qsizetype(e.size)));
 }
 
 void ReadJpegHeader(QIODevice& stream, int, TPictureHeader& header)

@@ -28,7 +28,6 @@ enum : uint32_t {
 };
 
 constexpr size_t kFileHeaderSize = 14;
-constexpr size_t kInfoHeaderSize = 40;
 
 // Everything the pixel decoder needs, taken from the header and checked against the data.
 struct DibLayout {

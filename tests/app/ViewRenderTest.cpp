@@ -114,18 +114,28 @@ TEST(ViewRenderTest, WholeViewShowsThePixelsOfTheComposedDrawing)
 
 TEST(ViewRenderTest, BandedReductionAveragesLikeTheWholeOne)
 {
-    // A source above the conversion limit is reduced band by band; it comes out as Qt's area average
-    // of the whole picture does, to rounding.
-    TBitmap bitmap;
-    bitmap.SetBitmap(Pattern(301, 203, 24));
-    const QImage source = ViewSource(bitmap);
-    for (const QSize size : {QSize(97, 65), QSize(150, 101), QSize(301, 100), QSize(3, 2)}) {
-        SCOPED_TRACE(size.width());
-        const QImage banded = RenderView(source, size, 0);
-        ASSERT_EQ(banded.size(), size);
-        EXPECT_LE(MaxChannelDifference(banded, RenderView(source, size, 1 << 20)), 3);
+    // A source above the conversion limit is reduced band by band, its rows read in place or through
+    // the palette, or converted; it comes out as Qt's area average of the whole picture does, to rounding.
+    for (const int bits : {1, 8, 24}) {
+        Raster raster = Pattern(301, 203, bits);
+        if (bits == 8)  // colours that tell the channels apart
+            for (int i = 0; i < 256; ++i)
+                raster.Palette()[size_t(i)] = qRgb(i, 255 - i, i * 7 % 256);
+        TBitmap bitmap;
+        bitmap.SetBitmap(std::move(raster));
+        const QImage source = ViewSource(bitmap);
+        const QImage rgb32 = source.convertToFormat(QImage::Format_RGB32), rgb888 = source.convertToFormat(QImage::Format_RGB888);
+        for (const QImage& image : {source, rgb32, rgb888}) {
+            for (const QSize size : {QSize(97, 65), QSize(150, 101), QSize(301, 100), QSize(3, 2)}) {
+                SCOPED_TRACE(testing::Message() << bits << " bits as format " << image.format() << " to " << size.width());
+                const QImage banded = RenderView(image, size, 0);
+                ASSERT_EQ(banded.size(), size);
+                EXPECT_LE(MaxChannelDifference(banded, RenderView(source, size, 1 << 20)), 3);
+            }
+        }
     }
 
+    TBitmap bitmap;
     // A one-pixel checkerboard halved is grey everywhere.
     Raster checker(200, 130, 24);
     for (int y = 0; y < 130; ++y)

@@ -234,6 +234,58 @@ TEST_F(JpegTest, WritesGreyAndTrueColourThatOtherToolsRead)
     }
 }
 
+// A device with room for so many bytes; a write beyond them fails as a full disk does.
+class FullDevice : public QIODevice {
+public:
+    explicit FullDevice(qint64 room) : room_(room) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 size) override
+    {
+        if (size > room_) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        room_ -= size;
+        return size;
+    }
+
+private:
+    qint64 room_;
+};
+
+TEST_F(JpegTest, ALargeFileGoesToTheStreamAsCjpegWritesItAndAFullStreamFails)
+{
+    // Noise at quality 95 takes several of the encoder's 64 KB output blocks.
+    Raster r(480, 360, 24);
+    QByteArray ppm = "P6\n480 360\n255\n";
+    uint32_t seed = 12345;
+    for (int y = 0; y < r.Height(); ++y)
+        for (int x = 0; x < r.Width(); ++x) {
+            uint8_t* p = r.ScanLine(y) + 3 * x;
+            for (int c = 0; c < 3; ++c) {
+                seed = seed * 1103515245u + 12345u;
+                p[c] = uint8_t(seed >> 24);
+            }
+            ppm.append(char(p[2])).append(char(p[1])).append(char(p[0]));
+        }
+    TJpegGraphic g;
+    g.SetRaster(std::move(r), pfTrueColor);
+    g.SetQuality(95);
+    const QByteArray jpeg = SaveCodec(g);
+    ASSERT_GT(jpeg.size(), 2 * 64 * 1024);
+    EXPECT_TRUE(jpeg == Cjpeg({"-quality", "95"}, ppm)) << "the same encoder at the same settings";
+
+    FullDevice full(100000);
+    try {
+        g.SaveToStream(full);
+        ADD_FAILURE() << "a save to a full device succeeded";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(e.message(), "Write error: No space left on device");
+    }
+}
+
 TEST_F(JpegTest, QualityProgressiveAndHuffmanOptionsReachTheFile)
 {
     auto g = Picture(pfTrueColor);
