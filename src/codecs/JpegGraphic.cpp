@@ -295,7 +295,7 @@ struct Encoder {
 
 struct EncoderSettings {
     JDIMENSION width, height;
-    bool grey;
+    J_COLOR_SPACE samples;
     int quality;
     bool progressive;
     bool optimizeHuffman;
@@ -315,8 +315,8 @@ bool StartCompress(Encoder* e, const EncoderSettings* s, QIODevice* device)
     e->cinfo.dest = &e->destination.pub;
     e->cinfo.image_width = s->width;
     e->cinfo.image_height = s->height;
-    e->cinfo.input_components = s->grey ? 1 : 3;
-    e->cinfo.in_color_space = s->grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    e->cinfo.input_components = s->samples == JCS_GRAYSCALE ? 1 : 3;
+    e->cinfo.in_color_space = s->samples;
     jpeg_set_defaults(&e->cinfo);
     jpeg_set_quality(&e->cinfo, s->quality, TRUE);
     if (s->progressive)
@@ -417,6 +417,57 @@ void TJpegGraphic::LoadFromStream(QIODevice& stream)
     Changed();
 }
 
+struct TJpegRowWriter::State {
+    Encoder encoder;
+    QIODevice* stream;
+
+    [[noreturn]] void Fail() const
+    {
+        if (encoder.destination.failed)
+            throw EFileError(QStringLiteral("Write error: %1").arg(stream->errorString()));
+        RaiseFormatError(FormatName());
+    }
+};
+
+TJpegRowWriter::TJpegRowWriter(QIODevice& stream, int width, int height, Samples samples, const TJpegGraphic& settings)
+    : s_(std::make_unique<State>())
+{
+    s_->stream = &stream;
+    EncoderSettings e{};
+    e.width = JDIMENSION(width);
+    e.height = JDIMENSION(height);
+    e.samples = samples == Samples::Grey ? JCS_GRAYSCALE : samples == Samples::Rgb ? JCS_RGB : JCS_EXT_BGR;
+    e.quality = settings.Quality();
+    e.progressive = settings.Progressive();
+    e.optimizeHuffman = settings.OptimizeHuffman();
+    const int xDpi = settings.XDpi(), yDpi = settings.YDpi();
+    if (xDpi || yDpi) {
+        e.densityUnit = 1;
+        e.xDensity = UINT16(xDpi ? xDpi : yDpi);
+        e.yDensity = UINT16(yDpi ? yDpi : xDpi);
+    } else {
+        e.densityUnit = 0;  // no resolution: the JFIF default, square pixels
+        e.xDensity = e.yDensity = 1;
+    }
+    if (!StartCompress(&s_->encoder, &e, &stream))
+        s_->Fail();
+}
+
+TJpegRowWriter::~TJpegRowWriter() = default;
+
+void TJpegRowWriter::Write(uint8_t* const* rows, int count)
+{
+    // libjpeg only reads the rows it is given.
+    if (!WriteRows(&s_->encoder, const_cast<JSAMPARRAY>(rows), JDIMENSION(count)))
+        s_->Fail();
+}
+
+void TJpegRowWriter::Finish()
+{
+    if (!FinishCompress(&s_->encoder))
+        s_->Fail();
+}
+
 void TJpegGraphic::SaveToStream(QIODevice& stream) const
 {
     const int format = PixelFormat();
@@ -438,41 +489,18 @@ void TJpegGraphic::SaveToStream(QIODevice& stream) const
         }
     }
 
-    EncoderSettings settings{};
-    settings.width = JDIMENSION(raster.Width());
-    settings.height = JDIMENSION(raster.Height());
-    settings.grey = grey;
-    settings.quality = quality_;
-    settings.progressive = progressive_;
-    settings.optimizeHuffman = optimizeHuffman_;
-    if (XDpi() || YDpi()) {
-        settings.densityUnit = 1;
-        settings.xDensity = XDpi() ? XDpi() : YDpi();
-        settings.yDensity = YDpi() ? YDpi() : XDpi();
-    } else {
-        settings.densityUnit = 0;  // no resolution: the JFIF default, square pixels
-        settings.xDensity = settings.yDensity = 1;
-    }
-
-    Encoder e;
-    auto fail = [&] {
-        if (e.destination.failed)
-            throw EFileError(QStringLiteral("Write error: %1").arg(stream.errorString()));
-        throw EInvalidGraphic(FormatErrorText(FormatName()));
-    };
-    if (!StartCompress(&e, &settings, &stream))
-        fail();
-
+    TJpegRowWriter writer(stream, raster.Width(), raster.Height(),
+                          grey ? TJpegRowWriter::Samples::Grey : TJpegRowWriter::Samples::Bgr, *this);
     const int height = raster.Height();
     const int band = BandHeight(height);
-    std::vector<JSAMPROW> rows(static_cast<size_t>(band));
+    std::vector<uint8_t*> rows(static_cast<size_t>(band));
     std::vector<uint8_t> converted(lut.empty() ? 0 : size_t(band) * size_t(raster.Width()));
     for (int y = 0; y < height; y += band) {
         const int count = std::min(band, height - y);
         for (int i = 0; i < count; ++i) {
             const uint8_t* src = raster.ScanLine(y + i);
             if (lut.empty()) {
-                rows[size_t(i)] = const_cast<JSAMPROW>(src);  // libjpeg only reads input rows
+                rows[size_t(i)] = const_cast<uint8_t*>(src);  // only read
             } else {
                 uint8_t* dst = converted.data() + size_t(i) * size_t(raster.Width());
                 for (int x = 0; x < raster.Width(); ++x)
@@ -480,11 +508,9 @@ void TJpegGraphic::SaveToStream(QIODevice& stream) const
                 rows[size_t(i)] = dst;
             }
         }
-        if (!WriteRows(&e, rows.data(), JDIMENSION(count)))
-            fail();
+        writer.Write(rows.data(), count);
     }
-    if (!FinishCompress(&e))
-        fail();
+    writer.Finish();
 }
 
 void ReadJpegHeader(QIODevice& stream, int, TPictureHeader& header)

@@ -9,6 +9,9 @@
 #include <QByteArray>
 #include <QSize>
 
+#include <cstdint>
+#include <memory>
+
 namespace vantoric {
 
 struct FormatDescriptor;
@@ -41,6 +44,27 @@ private:
     bool progressive_ = false;
     bool optimizeHuffman_ = false;
     int warnings_ = 0;
+};
+
+// The encoder SaveToStream uses, given rows as they come: for a converter that does not hold the picture
+// (convert/StreamConvert.h). The constructor writes the start of the file with the quality, progressive,
+// Huffman and resolution settings of `settings`; Write takes the next rows top down, as blue-green-red
+// or red-green-blue triples or as greys; Finish ends the file. Each fails with the JPG format error, or
+// with EFileError "Write error: ..." when the stream refuses the data.
+class TJpegRowWriter {
+public:
+    enum class Samples { Bgr, Rgb, Grey };
+    TJpegRowWriter(QIODevice& stream, int width, int height, Samples samples, const TJpegGraphic& settings);
+    ~TJpegRowWriter();
+    TJpegRowWriter(const TJpegRowWriter&) = delete;
+    TJpegRowWriter& operator=(const TJpegRowWriter&) = delete;
+
+    void Write(uint8_t* const* rows, int count);
+    void Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
 };
 
 // A quick look at a JPEG for a view that shows it reduced. JpegPictureSize reads the header only;
