@@ -216,6 +216,15 @@ int Convert(const QStringList& args, QTextStream& out, QTextStream& err)
         CommandLine::Parse(line.drawingArgs, DrawingOptions::ValueNames(), DrawingOptions::FlagNames()), services);
     TInstallServices install(services);
 
+    // A raw Netpbm map to JPEG goes row by row, in a few megabytes whatever its size.
+    bool damaged = false;
+    if (!sourceIsContainer && line.drawingArgs.isEmpty() && !line.allFrames &&
+        ConvertStreaming(line.source, line.target, line.options, &damaged)) {
+        if (damaged)
+            err << "vantoric-cli: " << line.source << " is damaged; converting the part that could be read\n";
+        return kOk;
+    }
+
     TPictureEx picture;
     picture.LoadFromFile(line.source);
     if (!picture.Graphic())

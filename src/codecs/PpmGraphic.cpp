@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace vantoric {
 
@@ -127,6 +128,46 @@ private:
     StreamBlocks in_;
 };
 
+// What the header says, checked: a picture without pixels, or samples that range over nothing or beyond
+// 16 bits, is no picture any other reader would show either.
+struct Header {
+    int kind;  // 1 to 6 for P1 to P6
+    int64_t width, height;
+    uint64_t maxval;
+
+    int Channels() const { return kind == 3 || kind == 6 ? 3 : 1; }
+    bool Wide() const { return maxval > 255; }  // two bytes a sample in the raw kinds
+    size_t RowBytes() const
+    {
+        return kind == 4 ? (size_t(width) + 7) / 8 : size_t(width) * size_t(Channels()) * (Wide() ? 2 : 1);
+    }
+};
+
+Header ReadHeader(QIODevice& stream, Reader& in)
+{
+    if (!AcceptsPortableMapContent(stream))
+        FormatError();
+    Header h{};
+    h.kind = in.Line().at(1) - '0';
+    h.width = in.Dimension();
+    h.height = in.Dimension();
+    const bool hasMaxval = h.kind != 1 && h.kind != 4;
+    bool hugeMaxval = false;
+    h.maxval = hasMaxval ? in.Number(&hugeMaxval) : 1;
+    if (h.width < 1 || h.height < 1 || h.maxval < 1 || h.maxval > 65535 || hugeMaxval)
+        FormatError();
+    CheckPixelLimit(h.width, h.height, kPpm);
+    // Refuse before allocating when a stream of known size cannot hold the first row: raw samples take
+    // their bytes, text samples at least a digit and a separator (plain bitmaps a digit). A file cut
+    // after it shows the rows it holds; a stream of unknown size finds out where its data ends.
+    const size_t rowSamples = size_t(h.width) * size_t(h.Channels());
+    const size_t needed = h.kind >= 4 ? h.RowBytes() : h.kind == 1 ? rowSamples : 2 * rowSamples - 1;
+    const qint64 known = in.KnownRemaining();
+    if (known >= 0 && uint64_t(known) < needed)
+        ReadError();
+    return h;
+}
+
 }  // namespace
 
 const TGraphicClass& TPPMGraphic::StaticClass()
@@ -138,33 +179,16 @@ const TGraphicClass& TPPMGraphic::StaticClass()
 
 void TPPMGraphic::LoadFromStream(QIODevice& stream)
 {
-    if (!AcceptsPortableMapContent(stream))
-        FormatError();
     Reader in(stream);
-    const int kind = in.Line().at(1) - '0';
-    const int64_t width = in.Dimension();
-    const int64_t height = in.Dimension();
-    const bool hasMaxval = kind != 1 && kind != 4;
-    bool hugeMaxval = false;
-    uint64_t maxval = hasMaxval ? in.Number(&hugeMaxval) : 1;
-    // A picture without pixels, or samples that range over nothing or beyond 16 bits, is no picture
-    // any other reader would show either.
-    if (width < 1 || height < 1 || maxval < 1 || maxval > 65535 || hugeMaxval)
-        FormatError();
-    CheckPixelLimit(width, height, kPpm);
-
+    const Header header = ReadHeader(stream, in);
+    const int kind = header.kind;
+    const int64_t width = header.width, height = header.height;
+    const uint64_t maxval = header.maxval;
     const size_t w = size_t(width);
-    const int channels = kind == 3 || kind == 6 ? 3 : 1;
-    const bool wide = maxval > 255;  // two bytes a sample in the raw kinds
-    // Refuse before allocating when a stream of known size cannot hold the first row: raw samples take
-    // their bytes, text samples at least a digit and a separator (plain bitmaps a digit). A file cut
-    // after it shows the rows it holds; a stream of unknown size finds out where its data ends.
-    const size_t rowBytes = kind == 4 ? (w + 7) / 8 : w * size_t(channels) * (wide ? 2 : 1);
+    const int channels = header.Channels();
+    const bool wide = header.Wide();
+    const size_t rowBytes = header.RowBytes();
     const size_t rowSamples = w * size_t(channels);
-    const size_t needed = kind >= 4 ? rowBytes : kind == 1 ? rowSamples : 2 * rowSamples - 1;
-    const qint64 known = in.KnownRemaining();
-    if (known >= 0 && uint64_t(known) < needed)
-        ReadError();
 
     const int bits = kind == 1 || kind == 4 ? 1 : channels == 1 ? 8 : 24;
     // The raw kinds of 8 bits and the raw bitmap write every byte of every row; the others start from 0.
@@ -240,6 +264,46 @@ void TPPMGraphic::LoadFromStream(QIODevice& stream)
     SetDamaged(whole < h);
     Progress(ProgressStage::Ending, 100);
     Changed();
+}
+
+struct TPortableMapRows::State {
+    explicit State(QIODevice& stream) : in(stream) {}
+    Reader in;
+    Header header{};
+};
+
+std::unique_ptr<TPortableMapRows> TPortableMapRows::Open(QIODevice& stream)
+{
+    auto state = std::make_unique<State>(stream);
+    state->header = ReadHeader(stream, state->in);
+    if ((state->header.kind != 5 && state->header.kind != 6) || state->header.Wide())
+        return nullptr;
+    return std::unique_ptr<TPortableMapRows>(new TPortableMapRows(std::move(state)));
+}
+
+TPortableMapRows::TPortableMapRows(std::unique_ptr<State> state) : s_(std::move(state)) {}
+TPortableMapRows::~TPortableMapRows() = default;
+
+int TPortableMapRows::Width() const { return int(s_->header.width); }
+int TPortableMapRows::Height() const { return int(s_->header.height); }
+bool TPortableMapRows::Grey() const { return s_->header.kind == 5; }
+
+int TPortableMapRows::Read(uint8_t* const* rows, int count)
+{
+    const size_t bytes = s_->header.RowBytes();
+    int whole = count;
+    try {
+        for (int i = 0; i < count; ++i) {
+            whole = i;
+            s_->in.Take(rows[i], bytes);
+            whole = i + 1;
+        }
+    } catch (const EInvalidGraphic&) {
+        // The data ended inside row `whole`: it and the rows after it turn background, as the reader shows them.
+        for (int i = whole; i < count; ++i)
+            std::memset(rows[i], 0, bytes);
+    }
+    return whole;
 }
 
 const FormatDescriptor& PpmFormat()

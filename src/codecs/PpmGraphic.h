@@ -5,6 +5,9 @@
 
 #include "graphics/DibGraphic.h"
 
+#include <cstdint>
+#include <memory>
+
 namespace vantoric {
 
 struct FormatDescriptor;
@@ -18,6 +21,30 @@ public:
     // "PBM, PGM or PPM"; data that ends before the picture is complete "Stream read error in PPM
     // file.".
     void LoadFromStream(QIODevice& stream) override;
+};
+
+// A raw grey or pixel map of samples up to 255 (P5 or P6) read a band of rows at a time, without
+// holding the picture: for a converter that passes rows on as they come (convert/StreamConvert.h).
+class TPortableMapRows {
+public:
+    // Reads the header at the stream's position and checks it as TPPMGraphic does, failing as it
+    // fails (the pixel limit included). Null for the other kinds (text samples, bitmaps, samples of
+    // two bytes), which only TPPMGraphic reads.
+    static std::unique_ptr<TPortableMapRows> Open(QIODevice& stream);
+    ~TPortableMapRows();
+
+    int Width() const;
+    int Height() const;
+    bool Grey() const;
+    // The next count rows, top down, into rows[0] to rows[count - 1], as the file holds them (red,
+    // green, blue triples or greys). Returns how many were there whole: fewer only where the data
+    // ends, and the rows from the one it ended in are cleared to black, as TPPMGraphic shows them.
+    int Read(uint8_t* const* rows, int count);
+
+private:
+    struct State;
+    explicit TPortableMapRows(std::unique_ptr<State> state);
+    std::unique_ptr<State> s_;
 };
 
 // The format's descriptor, one of the list in codecs/Formats.h.

@@ -2,6 +2,9 @@
 
 #include "codecs/AniGraphic.h"
 #include "codecs/BitmapGraphic.h"
+#include "codecs/Formats.h"
+#include "codecs/JpegGraphic.h"
+#include "codecs/PpmGraphic.h"
 #include "codecs/avi/AviGraphic.h"
 #include "codecs/gif/GifImage.h"
 #include "codecs/modern/FrameSequence.h"
@@ -11,6 +14,7 @@
 #include "graphics/Drawing.h"
 #include "graphics/Transforms.h"
 #include "platform/Errors.h"
+#include "platform/SaveFile.h"
 #include "platform/Utils.h"
 
 #include <QFile>
@@ -145,6 +149,49 @@ bool SaveGraphic(const TGraphic* graphic, const QString& fileName, const TPictur
     std::unique_ptr<TGraphic> writer = info.create();
     ApplyOptions(info, *writer, options);
     WriteWith(info, *writer, *graphic, fileName);
+    return true;
+}
+
+bool ConvertStreaming(const QString& source, const QString& target, const TPictureOption& options, bool* damaged)
+{
+    const QString ext = UpperExtension(target);
+    const FormatDescriptor* format = FormatOfExtension(QFileInfo(source).suffix());
+    if (ext != QLatin1String(".JPG") || !format || &format->readerClass != &TPPMGraphic::StaticClass())
+        return false;
+    // Anything wrong with the file is left to the whole load, which reports it as it always has.
+    QFile file(source);
+    std::unique_ptr<TPortableMapRows> rows;
+    try {
+        if (file.open(QIODevice::ReadOnly))
+            rows = TPortableMapRows::Open(file);
+    } catch (const Error&) {
+    }
+    if (!rows)
+        return false;
+    const WriterInfo& info = RequireWriter(ext);
+    const std::unique_ptr<TGraphic> writer = info.create();
+    ApplyOptions(info, *writer, options);
+    const auto& settings = dynamic_cast<const TJpegGraphic&>(*writer);
+
+    const int width = rows->Width(), height = rows->Height();
+    const size_t rowBytes = size_t(width) * (rows->Grey() ? 1 : 3);
+    constexpr int kBand = 16;
+    std::vector<uint8_t> band(rowBytes * kBand);
+    std::vector<uint8_t*> pointers(kBand);
+    for (int i = 0; i < kBand; ++i)
+        pointers[size_t(i)] = band.data() + size_t(i) * rowBytes;
+    bool ended = false;
+    WriteFileReplacing(target, [&](QIODevice& out) {
+        TJpegRowWriter jpeg(out, width, height, rows->Grey() ? TJpegRowWriter::Samples::Grey : TJpegRowWriter::Samples::Rgb,
+                            settings);
+        for (int y = 0; y < height; y += kBand) {
+            const int count = std::min(kBand, height - y);
+            ended = rows->Read(pointers.data(), count) < count || ended;
+            jpeg.Write(pointers.data(), count);
+        }
+        jpeg.Finish();
+    });
+    *damaged = ended;
     return true;
 }
 

@@ -10,6 +10,15 @@
 
 namespace vantoric {
 
+// Converts the file source to target without holding the picture, where the pair allows it: a raw
+// grey or pixel map of samples up to 255 (P5, P6) to JPEG, its rows passed from the file to the
+// encoder a band at a time, so that any size converts in a few megabytes. The result is the file
+// SaveGraphic writes for the loaded picture, byte for byte. damaged is set when the source ended
+// before its last row (the rest is black, as when loaded). Returns false, having read no more than the
+// header and written nothing, for any other pair or kind of map and for a file whose header the
+// whole load would refuse (so that it reports it); raises what writing the target raises.
+bool ConvertStreaming(const QString& source, const QString& target, const TPictureOption& options, bool* damaged);
+
 // Writes graphic to fileName. The writer takes options only when options.Kind names its format;
 // otherwise it keeps its own values. ".CIF" encrypts the bytes of sourceFileName (or, for animated
 // pictures, of a temporary bitmap of the current frame). allFrames asks for every frame of an

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/resource.h>
+
 namespace vantoric::test {
 namespace {
 
@@ -323,4 +325,120 @@ TEST(SaveThumbnail, KeepsTheAspectAndReportsTheSizeUsed)
 }
 
 }  // namespace
+}  // namespace vantoric::test
+
+namespace vantoric::test {
+namespace {
+
+// The file the whole load and SaveGraphic write for source, as the converter did before it streamed.
+QByteArray SavedWhole(const QString& source, const QString& target, const TPictureOption& options, bool* damaged)
+{
+    TPictureEx picture;
+    RegisterFormats();
+    picture.LoadFromFile(source);
+    *damaged = picture.Graphic()->Damaged();
+    EXPECT_TRUE(SaveGraphic(picture.Graphic(), target, options, source, qRgb(0, 0, 0), false));
+    return ReadFile(target);
+}
+
+}  // namespace
+
+TEST(StreamingConversion, RawMapsBecomeTheJpegTheWholeSaveWrites)
+{
+    const QString dir = CodecDir(QStringLiteral("stream-convert"));
+    const QByteArray colour = ColourfulPpm(150, 97);
+    QByteArray grey = "P5\n150 97\n255\n";
+    for (int i = 0; i < 150 * 97; ++i)
+        grey.append(char(i * 7 % 251));
+    TPictureOption progressive = DefaultPictureOption;
+    progressive.Kind = okJpeg;
+    progressive.JpegQuality = 40;
+    progressive.JpegProgressive = true;
+    TPictureOption huffman = DefaultPictureOption;
+    huffman.Kind = okJpeg;
+    huffman.JpegOptimizeHuffman = true;
+    const struct {
+        const char* name;
+        QByteArray data;
+        TPictureOption options;
+        bool damaged;
+    } cases[] = {
+        {"colour.ppm", colour, DefaultPictureOption, false},
+        {"options.ppm", colour, progressive, false},
+        {"grey.pgm", grey, huffman, false},
+        {"cut.ppm", colour.left(colour.size() * 2 / 3), DefaultPictureOption, true},
+        {"cut-in-second-row.pgm", grey.left(14 + 150 + 40), DefaultPictureOption, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir + u'/' + QLatin1String(c.name);
+        WriteFile(source, c.data);
+        bool streamedDamaged = false, wholeDamaged = false;
+        ASSERT_TRUE(ConvertStreaming(source, dir + QStringLiteral("/streamed.jpg"), c.options, &streamedDamaged));
+        const QByteArray whole = SavedWhole(source, dir + QStringLiteral("/whole.jpg"), c.options, &wholeDamaged);
+        EXPECT_TRUE(ReadFile(dir + QStringLiteral("/streamed.jpg")) == whole);
+        EXPECT_EQ(streamedDamaged, c.damaged);
+        EXPECT_EQ(wholeDamaged, c.damaged);
+    }
+}
+
+TEST(StreamingConversion, OtherPairsAndRefusedHeadersAreLeftToTheWholeLoad)
+{
+    const QString dir = CodecDir(QStringLiteral("stream-convert-other"));
+    const QString target = dir + QStringLiteral("/out.jpg");
+    const struct {
+        const char* name;
+        QByteArray data;
+        const char* target;
+    } cases[] = {
+        {"plain.ppm", "P3\n2 1\n255\n1 2 3 4 5 6\n", "out.jpg"},
+        {"wide.ppm", "P6\n1 1\n65535\n" + QByteArray(6, '\x10'), "out.jpg"},
+        {"bitmap.pbm", "P4\n8 1\n\xAA", "out.jpg"},
+        {"colour.ppm", ColourfulPpm(), "out.png"},
+        {"empty.ppm", "P6\n0 0\n255\n", "out.jpg"},
+        {"nothing.ppm", "", "out.jpg"},
+        {"not-a-map.ppm", "GIF89a", "out.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = dir + u'/' + QLatin1String(c.name);
+        WriteFile(source, c.data);
+        const QString out = dir + u'/' + QLatin1String(c.target);
+        bool damaged = false;
+        EXPECT_FALSE(ConvertStreaming(source, out, DefaultPictureOption, &damaged));
+        EXPECT_FALSE(QFile::exists(out));
+    }
+    bool damaged = false;
+    EXPECT_FALSE(ConvertStreaming(dir + QStringLiteral("/missing.ppm"), target, DefaultPictureOption, &damaged));
+}
+
+TEST(StreamingConversion, AnyMapSizeConvertsInAFewMegabytes)
+{
+    // 4000 x 3000 pixels, 36 MB of samples, written a row at a time so that the test itself never holds them.
+    const QString dir = CodecDir(QStringLiteral("stream-convert-large"));
+    const QString source = dir + QStringLiteral("/large.ppm");
+    {
+        QFile file(source);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("P6\n4000 3000\n255\n");
+        QByteArray row(4000 * 3, '\0');
+        for (int y = 0; y < 3000; ++y) {
+            for (int x = 0; x < row.size(); ++x)
+                row[x] = char((x * 3 + y) & 0xFF);
+            ASSERT_EQ(file.write(row), row.size());
+        }
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    bool damaged = true;
+    ASSERT_TRUE(ConvertStreaming(source, dir + QStringLiteral("/large.jpg"), DefaultPictureOption, &damaged));
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_FALSE(damaged);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8L * 1024) << "peak grew by " << after.ru_maxrss - before.ru_maxrss << " KB";
+    const ProcessResult id = RunProcess(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%w %h"),
+                                                                     dir + QStringLiteral("/large.jpg")});
+    EXPECT_EQ(id.out, "4000 3000");
+}
+
 }  // namespace vantoric::test
