@@ -2,6 +2,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
+#include "platform/EmbeddedPng.h"
 #include "platform/Icon.h"
 #include "platform/Limits.h"
 
@@ -36,7 +37,7 @@ CursorImage CursorImage::Decode(const ByteView& v)
     CursorImage out;
     if (IsPngEntry(v)) {
         const DibSize size = PeekPng(v);
-        const QImage decoded = QImage::fromData(v.Data(), int(std::min<size_t>(v.Size(), INT32_MAX)), "PNG");
+        const QImage decoded = DecodeEmbeddedPng(v.Data(), v.Size());
         if (decoded.isNull() || decoded.width() != size.width || decoded.height() != size.height)
             v.Fail();
         const QImage img = decoded.convertToFormat(QImage::Format_ARGB32);

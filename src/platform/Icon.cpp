@@ -2,6 +2,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Bytes.h"
+#include "platform/EmbeddedPng.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 
@@ -21,7 +22,7 @@ Raster DecodePng(const ByteView& v)
 {
     const DibSize size = PeekPngEntry(v);
     CheckPixelLimit(size.width, size.height, kIco);
-    const QImage decoded = QImage::fromData(v.Data(), int(v.Size()), "PNG");
+    const QImage decoded = DecodeEmbeddedPng(v.Data(), v.Size());
     if (decoded.isNull())
         v.Fail();
     const QImage img = decoded.convertToFormat(QImage::Format_ARGB32);

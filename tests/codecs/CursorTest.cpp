@@ -3,6 +3,7 @@
 
 #include "codecs/CursorGraphic.h"
 #include "codecs/Formats.h"
+#include "codecs/IconGraphic.h"
 #include "graphics/FormatList.h"
 #include "graphics/PictureEx.h"
 #include "platform/Bitmap.h"
@@ -11,6 +12,8 @@
 #include "codecs/CursorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/resource.h>
 
 using namespace vantoric;
 using namespace vantoric::test;
@@ -181,4 +184,41 @@ TEST(Cursor, CopiesItsRasterOnAssignment)
     EXPECT_EQ(bitmap.Bitmap(), cursor->Bitmap());
     TBitmap other;
     EXPECT_THROW(copy.Assign(&other), EConvertError);
+}
+
+TEST(Cursor, APngEntryClaimingAGigabyteChunkCostsNoMemory)
+{
+    // An 8 x 8 PNG entry whose text chunk, before the end, says it holds 2 GB. Qt's PNG reader would
+    // allocate and clear that much; the entry reaches it without the chunk.
+    QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452000000080000000808020000004b6d29dc"
+                                         "0000001249444154789c63f8cfc0801561171db4120028ff3fc16eecdf61");
+    const QByteArray end = QByteArray::fromHex("0000000049454e44ae426082");
+    QByteArray bomb = png + QByteArray::fromHex("7a000025") + "tEXtdate:2026-12-15" + end;
+    png += end;
+    for (const int type : {1, 2}) {  // icon, cursor
+        SCOPED_TRACE(type);
+        const auto file = [type](const QByteArray& entry) {
+            QByteArray f = QByteArray::fromHex("0000") + char(type) + QByteArray::fromHex("000100");
+            f += QByteArray::fromHex("0808000001002000");
+            f += char(entry.size() & 0xFF) + QByteArray(1, char(entry.size() >> 8)) + QByteArray(2, '\0');
+            f += QByteArray::fromHex("16000000") + entry;
+            return f;
+        };
+        const auto load = [type](const QByteArray& data) -> std::unique_ptr<TGraphic> {
+            if (type == 1)
+                return LoadGraphic<TIconGraphic>(data);
+            return LoadGraphic<TCursorGraphic>(data);
+        };
+        ASSERT_NO_THROW(load(file(png))) << "the entry without the chunk is a good picture";
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        try {
+            load(file(bomb));
+        } catch (const EInvalidGraphic&) {
+            // what a cut PNG gives; what matters is what it cost
+        }
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64L * 1024) << "peak grew by " << after.ru_maxrss - before.ru_maxrss << " KB";
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "codecs/metafile/MetafileRecords.h"
 #include "platform/Bitmap.h"
+#include "platform/EmbeddedPng.h"
 #include "platform/Errors.h"
 #include "platform/Limits.h"
 #include "platform/Raster.h"
@@ -63,7 +64,9 @@ Dib DecodeEmbedded(const ByteView& bmi, const ByteView& bits)
 {
     Dib out;
     CheckPixelLimit(bmi.I32LE(4), std::abs(int64_t(bmi.I32LE(8))), bmi.FormatName());
-    out.image = QImage::fromData(bits.Data(), int(std::min<size_t>(bits.Size(), INT32_MAX)));
+    out.image = HasPngSignature(bits.Data(), bits.Size())
+        ? DecodeEmbeddedPng(bits.Data(), bits.Size())
+        : QImage::fromData(bits.Data(), int(std::min<size_t>(bits.Size(), INT32_MAX)));
     if (!out.image.isNull() && int64_t(out.image.width()) * out.image.height() > MaxPixels())
         out.image = QImage();
     out.bottomUp = false;
