@@ -18,7 +18,8 @@ namespace {
 
 // The on-demand libraries that vantoric-cli itself loads, linked or opened, while `info file` runs, as
 // the dynamic loader reports them (libraries they bring with them are not counted: FFmpeg's brings
-// libjxl).
+// libjxl). An opened one is "dynamically loaded by" the caller, which under AddressSanitizer is its
+// runtime, whose dlopen stands in for the C library's.
 QSet<QString> LibrariesLoadedForInfo(const QString& file)
 {
     qputenv("LD_DEBUG", "files");
@@ -26,7 +27,8 @@ QSet<QString> LibrariesLoadedForInfo(const QString& file)
     qunsetenv("LD_DEBUG");
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     QSet<QString> loaded;
-    static const QRegularExpression line(QStringLiteral(R"(file=(libavformat|libavcodec|libswscale|libavif|libheif|libjxl)\.so\S* \[0\];  (needed|dynamically loaded) by \S*vantoric-cli )"));
+    static const QRegularExpression line(QStringLiteral(R"(file=(libavformat|libavcodec|libswscale|libavif|libheif|libjxl)\.so\S* \[0\];  )"
+                                                              R"((dynamically loaded by|needed by \S*vantoric-cli ))"));
     for (auto it = line.globalMatch(QString::fromUtf8(r.err)); it.hasNext();)
         loaded.insert(it.next().captured(1));
     return loaded;
