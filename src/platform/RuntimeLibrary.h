@@ -1,7 +1,7 @@
 #pragma once
 // Shared libraries opened when first needed instead of at start-up. Linking a library loads it, and
 // everything it depends on, into every run of the program; for a library only a few pictures need
-// (FFmpeg brings some 130 shared libraries, about 70 ms of every start) we open it at run time and
+// (FFmpeg alone brought some 90 shared libraries and half of every start) we open it at run time and
 // take its functions by name. The functions' types still come from the library's own headers, so
 // a call through the table is checked as a direct call would be.
 
