@@ -3,6 +3,7 @@
 // an X server without a primary one (Xvfb), and the command's errors.
 
 #include "support/TestSupport.h"
+#include "support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -105,17 +106,9 @@ TEST(DisplayModesCommandLine, UsesTheFirstConnectedOutputWhereNoneIsPrimary)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "needs Xvfb (Debian: xvfb)";
-    QProcess server;
-    server.start(QStringLiteral("Xvfb"),
-                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-                  QStringLiteral("800x600x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    QByteArray number;
-    while (!number.contains('\n') && server.waitForReadyRead(10000))
-        number += server.readAllStandardOutput();
-    bool ok = false;
-    const int n = number.trimmed().toInt(&ok);
-    ASSERT_TRUE(ok) << "Xvfb did not start";
-    const QString display = QStringLiteral(":%1").arg(n);
+    XvfbDisplay server(QStringLiteral("800x600x24"));
+    ASSERT_TRUE(server.Ok()) << "Xvfb did not start";
+    const QString display = server.Name();
 
     ProcessResult r = Cli({QStringLiteral("display-modes"), QStringLiteral("--display"), display});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
@@ -124,9 +117,6 @@ TEST(DisplayModesCommandLine, UsesTheFirstConnectedOutputWhereNoneIsPrimary)
              QStringLiteral("800 x 600 x 24 bit(True Color) Noninterlaced")});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(Out(r), QStringLiteral("The settings change was successful\n"));
-
-    server.terminate();
-    server.waitForFinished();
 }
 
 TEST(DisplayModesCommandLine, Errors)

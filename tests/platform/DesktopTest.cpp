@@ -2,75 +2,18 @@
 
 #include "platform/Desktop.h"
 #include "support/TestSupport.h"
+#include "support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
-
-#include <X11/Xlib.h>
 
 namespace vantoric::test {
 namespace {
 
-class XvfbDisplay {
-public:
-    XvfbDisplay()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
-            return;
-        // The server picks a free display and writes its number to standard output.
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                                QStringLiteral("0"), QStringLiteral("64x48x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
-        QByteArray number;
-        while (!number.contains('\n') && server_.waitForReadyRead(10000))
-            number += server_.readAllStandardOutput();
-        bool ok = false;
-        const int n = number.trimmed().toInt(&ok);
-        if (!ok)
-            return;
-        name_ = QStringLiteral(":%1").arg(n);
-        // On a busy machine the number can come before the server takes connections: wait for one.
-        for (int i = 0; i < 100 && !ok_; ++i) {
-            if (Display* d = XOpenDisplay(name_.toUtf8().constData())) {
-                XCloseDisplay(d);
-                ok_ = true;
-            } else {
-                QThread::msleep(50);
-            }
-        }
-        qputenv("DISPLAY", name_.toUtf8());
-    }
-    ~XvfbDisplay()
-    {
-        // A terminated server removes its lock file and socket; a killed one leaves them behind.
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished();
-        }
-    }
-    bool Ok() const { return ok_; }
-    QImage Root() const
-    {
-        const ProcessResult r = RunProcess(QStringLiteral("import"), {QStringLiteral("-display"), name_,
-                                                                      QStringLiteral("-window"), QStringLiteral("root"), QStringLiteral("-depth"), QStringLiteral("8"),
-                                                                      QStringLiteral("ppm:-")});
-        return ParseNetpbm(r.out);
-    }
-
-private:
-    QProcess server_;
-    QString name_;
-    bool ok_ = false;
-};
-
 TEST(Desktop, RootWindowShowsTheWallpaperCentredTiledOrStretched)
 {
-    XvfbDisplay display;
+    XvfbDisplay display(QStringLiteral("64x48x24"));
     ASSERT_TRUE(display.Ok()) << "Xvfb did not start";
     const QString file = TempDir() + QStringLiteral("/red.png");
     QImage red(20, 10, QImage::Format_RGB32);
