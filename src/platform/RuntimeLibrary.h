@@ -37,10 +37,31 @@ private:
     std::vector<void*> handles_;
 };
 
+// The table of functions `Table`, taken from `sonames` on the first call: the libraries are opened
+// and `fill(libraries, api)` sets each function of the empty table `api` (see VANTORIC_RESOLVE_FUNCTION
+// below). Later calls return the same table. The table is a function-local static, so loading is
+// thread-safe, and each call site gets a table of its own, since every lambda expression passed as
+// `fill` is a type of its own. When opening a library or taking a function fails the error is thrown
+// and no table is kept: the next call tries again, and throws again while the library is missing.
+// `purpose` names what the libraries are for in that error; it and `sonames` are read only while
+// loading, so a later call does no more than check that the table is there.
+template <class Table, class Fill>
+const Table& LoadFunctions(const char* purpose, std::initializer_list<const char*> sonames, Fill fill)
+{
+    static const Table table = [&] {
+        const TRuntimeLibraries libraries(QString::fromUtf8(purpose), sonames);
+        Table api;
+        fill(libraries, api);
+        return api;
+    }();
+    return table;
+}
+
 }  // namespace vantoric
 
 // A table of functions is a struct with one VANTORIC_FUNCTION_POINTER(name) per function; it is filled
 // with VANTORIC_RESOLVE_FUNCTION(name) where a TRuntimeLibraries `libraries` and the table `api` are
-// in scope. Each file lists its functions once, in a macro that takes one of these two.
+// in scope, as they are in the `fill` lambda LoadFunctions calls. Each file lists its functions once,
+// in a macro that takes one of these two.
 #define VANTORIC_FUNCTION_POINTER(name) decltype(&::name) name = nullptr;
 #define VANTORIC_RESOLVE_FUNCTION(name) libraries.Resolve(api.name, #name);

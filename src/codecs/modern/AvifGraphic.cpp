@@ -32,13 +32,10 @@ struct TAvifLibrary {
 
 const TAvifLibrary& Avif()
 {
-    static const TAvifLibrary library = [] {
-        const TRuntimeLibraries libraries(QStringLiteral("Reading and writing AVIF pictures"), {VANTORIC_SONAME_AVIF});
-        TAvifLibrary api;
-        VANTORIC_AVIF_FUNCTIONS(VANTORIC_RESOLVE_FUNCTION)
-        return api;
-    }();
-    return library;
+    return LoadFunctions<TAvifLibrary>("Reading and writing AVIF pictures", {VANTORIC_SONAME_AVIF},
+                                       [](const TRuntimeLibraries& libraries, TAvifLibrary& api) {
+                                           VANTORIC_AVIF_FUNCTIONS(VANTORIC_RESOLVE_FUNCTION)
+                                       });
 }
 
 QString FormatName() { return QStringLiteral("AVIF"); }

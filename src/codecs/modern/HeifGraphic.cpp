@@ -34,13 +34,10 @@ struct THeifLibrary {
 
 const THeifLibrary& Heif()
 {
-    static const THeifLibrary library = [] {
-        const TRuntimeLibraries libraries(QStringLiteral("Reading HEIF pictures"), {VANTORIC_SONAME_HEIF});
-        THeifLibrary api;
-        VANTORIC_HEIF_FUNCTIONS(VANTORIC_RESOLVE_FUNCTION)
-        return api;
-    }();
-    return library;
+    return LoadFunctions<THeifLibrary>("Reading HEIF pictures", {VANTORIC_SONAME_HEIF},
+                                       [](const TRuntimeLibraries& libraries, THeifLibrary& api) {
+                                           VANTORIC_HEIF_FUNCTIONS(VANTORIC_RESOLVE_FUNCTION)
+                                       });
 }
 
 QString FormatName() { return QStringLiteral("HEIF"); }

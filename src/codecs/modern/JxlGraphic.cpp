@@ -32,13 +32,10 @@ struct TJxlLibrary {
 
 const TJxlLibrary& Jxl()
 {
-    static const TJxlLibrary library = [] {
-        const TRuntimeLibraries libraries(QStringLiteral("Reading JPEG XL pictures"), {VANTORIC_SONAME_JXL});
-        TJxlLibrary api;
-        VANTORIC_JXL_FUNCTIONS(VANTORIC_RESOLVE_FUNCTION)
-        return api;
-    }();
-    return library;
+    return LoadFunctions<TJxlLibrary>("Reading JPEG XL pictures", {VANTORIC_SONAME_JXL},
+                                      [](const TRuntimeLibraries& libraries, TJxlLibrary& api) {
+                                          VANTORIC_JXL_FUNCTIONS(VANTORIC_RESOLVE_FUNCTION)
+                                      });
 }
 
 QString FormatName() { return QStringLiteral("JXL"); }
