@@ -1,36 +1,34 @@
-#include "cli/Cli.h"
-#include "cli/Startup.h"
+// vantoric-cli's launcher. It converts a raw map to JPEG on its own (cli/QuickConvert.h) and hands
+// every other command to the commands library beside it, which brings Qt: a program linked to Qt
+// loads all of it before main, taking longer than such a conversion's own work takes to start.
 
-#include <QGuiApplication>
-#include <QTextStream>
+#include "cli/QuickConvert.h"
 
 #include <cstdio>
-#include <memory>
+#include <string>
 
-// The tool speaks through its own messages and exit status; Qt's notes about the session it runs in
-// (no runtime directory, no fonts configured, ...) are not the user's concern and would mix with them.
-static void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtCriticalMsg || type == QtFatalMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
+#include <climits>
+#include <dlfcn.h>
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(QuietQtNotes);
-    // Pictures are drawn (vector formats, text) without a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QStringList args;
-    for (int i = 1; i < argc; ++i)
-        args << QString::fromLocal8Bit(argv[i]);
-    const std::unique_ptr<QCoreApplication> app = vantoric::cli::NeedsGuiApplication(args)
-                                                      ? std::make_unique<QGuiApplication>(argc, argv)
-                                                      : std::make_unique<QCoreApplication>(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
-    const int code = vantoric::cli::RunCli(args, out, err);
-    out.flush();
-    err.flush();
-    return code;
+    if (vantoric::cli::QuickConvert(argc, argv))
+        return 0;
+    char self[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0) {
+        std::perror("vantoric-cli: cannot find its own file");
+        return 1;
+    }
+    std::string path(self, size_t(length));
+    path.replace(path.rfind('/') + 1, std::string::npos, VANTORIC_CLI_COMMANDS);
+    void* commands = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    using Main = int (*)(int, char**);
+    const auto run = commands ? reinterpret_cast<Main>(::dlsym(commands, "VantoricCliMain")) : nullptr;
+    if (!run) {
+        std::fprintf(stderr, "vantoric-cli: cannot load its commands: %s\n", ::dlerror());
+        return 1;
+    }
+    return run(argc, argv);
 }

@@ -1,6 +1,8 @@
 #include "codecs/JpegGraphic.h"
 
 #include "codecs/HeaderReaders.h"
+#include "codecs/JpegEncoder.h"
+#include "codecs/JpegErrors.h"
 #include "graphics/FormatDescriptor.h"
 #include "graphics/LoadHint.h"
 #include "graphics/PictureHeader.h"
@@ -29,34 +31,13 @@ namespace vantoric {
 
 namespace {
 
+using jpeg::ErrorManager;
+using jpeg::InstallErrorManager;
+
 QString FormatName() { return QStringLiteral("JPG"); }
 
 // No encoder writes anywhere near this many scans; a file with more is built to stall the decoder.
 constexpr int kMaxScans = 1000;
-
-// libjpeg reports a fatal error by calling error_exit, which must not return. Ours jumps back to the
-// step that called into the library. Every step below is a function of its own that sets the
-// return point first and keeps nothing with a destructor on its frame, so the jump skips no C++
-// clean-up; the owning objects live in the caller, which is not unwound by the jump.
-struct ErrorManager {
-    jpeg_error_mgr pub;  // first member: libjpeg sees a jpeg_error_mgr*
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-};
-
-void ErrorExit(j_common_ptr cinfo)
-{
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-// Warnings and trace messages are kept instead of printed; num_warnings counts them.
-void OutputMessage(j_common_ptr cinfo)
-{
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-}
 
 void MonitorScans(j_common_ptr cinfo)
 {
@@ -64,14 +45,6 @@ void MonitorScans(j_common_ptr cinfo)
         cinfo->err->msg_code = JERR_NOTIMPL;
         (*cinfo->err->error_exit)(cinfo);
     }
-}
-
-void InstallErrorManager(j_common_ptr cinfo, ErrorManager& err)
-{
-    cinfo->err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = ErrorExit;
-    err.pub.output_message = OutputMessage;
-    err.message[0] = 0;
 }
 
 // The compressed data comes from the stream in blocks, so a file is never held whole in memory. At the
@@ -243,108 +216,6 @@ bool ReadRows(Decoder* d, JSAMPARRAY rows, JDIMENSION count)
     return true;
 }
 
-// The compressed data goes to the stream in blocks of one reused buffer, as it comes (libjpeg's memory
-// destination would grow a copy of the whole file, doubling and copying it). A failed write ends the
-// compression; the stream's reason is kept for the error.
-struct StreamDestination {
-    jpeg_destination_mgr pub;  // first member: libjpeg sees a jpeg_destination_mgr*
-    QIODevice* device;
-    bool failed;
-    JOCTET buffer[64 * 1024];
-};
-
-void InitDestination(j_compress_ptr cinfo)
-{
-    auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
-    dest->pub.next_output_byte = dest->buffer;
-    dest->pub.free_in_buffer = sizeof dest->buffer;
-}
-
-void WriteDestination(j_compress_ptr cinfo, size_t count)
-{
-    auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
-    if (count && dest->device->write(reinterpret_cast<const char*>(dest->buffer), qint64(count)) != qint64(count)) {
-        dest->failed = true;
-        ERREXIT(cinfo, JERR_FILE_WRITE);
-    }
-}
-
-boolean EmptyOutputBuffer(j_compress_ptr cinfo)
-{
-    auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
-    WriteDestination(cinfo, sizeof dest->buffer);  // libjpeg asks only when the whole buffer is full
-    InitDestination(cinfo);
-    return TRUE;
-}
-
-void TermDestination(j_compress_ptr cinfo)
-{
-    auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
-    WriteDestination(cinfo, sizeof dest->buffer - dest->pub.free_in_buffer);
-}
-
-struct Encoder {
-    jpeg_compress_struct cinfo{};
-    ErrorManager err{};
-    StreamDestination destination{};
-    Encoder() { InstallErrorManager(reinterpret_cast<j_common_ptr>(&cinfo), err); }
-    ~Encoder() { jpeg_destroy_compress(&cinfo); }
-    Encoder(const Encoder&) = delete;
-    Encoder& operator=(const Encoder&) = delete;
-};
-
-struct EncoderSettings {
-    JDIMENSION width, height;
-    J_COLOR_SPACE samples;
-    int quality;
-    bool progressive;
-    bool optimizeHuffman;
-    UINT8 densityUnit;
-    UINT16 xDensity, yDensity;
-};
-
-bool StartCompress(Encoder* e, const EncoderSettings* s, QIODevice* device)
-{
-    if (setjmp(e->err.jump))
-        return false;
-    jpeg_create_compress(&e->cinfo);
-    e->destination.pub.init_destination = InitDestination;
-    e->destination.pub.empty_output_buffer = EmptyOutputBuffer;
-    e->destination.pub.term_destination = TermDestination;
-    e->destination.device = device;
-    e->cinfo.dest = &e->destination.pub;
-    e->cinfo.image_width = s->width;
-    e->cinfo.image_height = s->height;
-    e->cinfo.input_components = s->samples == JCS_GRAYSCALE ? 1 : 3;
-    e->cinfo.in_color_space = s->samples;
-    jpeg_set_defaults(&e->cinfo);
-    jpeg_set_quality(&e->cinfo, s->quality, TRUE);
-    if (s->progressive)
-        jpeg_simple_progression(&e->cinfo);
-    e->cinfo.optimize_coding = s->optimizeHuffman ? TRUE : FALSE;
-    e->cinfo.write_JFIF_header = TRUE;
-    e->cinfo.density_unit = s->densityUnit;
-    e->cinfo.X_density = s->xDensity;
-    e->cinfo.Y_density = s->yDensity;
-    jpeg_start_compress(&e->cinfo, TRUE);
-    return true;
-}
-
-bool WriteRows(Encoder* e, JSAMPARRAY rows, JDIMENSION count)
-{
-    if (setjmp(e->err.jump))
-        return false;
-    return jpeg_write_scanlines(&e->cinfo, rows, count) == count;
-}
-
-bool FinishCompress(Encoder* e)
-{
-    if (setjmp(e->err.jump))
-        return false;
-    jpeg_finish_compress(&e->cinfo);
-    return true;
-}
-
 uint16_t DensityToDpi(int unit, int density)
 {
     double dpi = 0;
@@ -418,54 +289,52 @@ void TJpegGraphic::LoadFromStream(QIODevice& stream)
 }
 
 struct TJpegRowWriter::State {
-    Encoder encoder;
-    QIODevice* stream;
+    explicit State(QIODevice& stream) : stream(stream), encoder(Sink, this) {}
 
-    [[noreturn]] void Fail() const
+    static bool Sink(void* context, const uint8_t* data, size_t size)
     {
-        if (encoder.destination.failed)
-            throw EFileError(QStringLiteral("Write error: %1").arg(stream->errorString()));
+        QIODevice& stream = static_cast<State*>(context)->stream;
+        return stream.write(reinterpret_cast<const char*>(data), qint64(size)) == qint64(size);
+    }
+
+    void Check(bool done) const
+    {
+        if (done)
+            return;
+        if (encoder.SinkRefused())
+            RaiseWriteError(stream);
         RaiseFormatError(FormatName());
     }
+
+    QIODevice& stream;
+    jpeg::RowEncoder encoder;
 };
 
 TJpegRowWriter::TJpegRowWriter(QIODevice& stream, int width, int height, Samples samples, const TJpegGraphic& settings)
-    : s_(std::make_unique<State>())
+    : s_(std::make_unique<State>(stream))
 {
-    s_->stream = &stream;
-    EncoderSettings e{};
-    e.width = JDIMENSION(width);
-    e.height = JDIMENSION(height);
-    e.samples = samples == Samples::Grey ? JCS_GRAYSCALE : samples == Samples::Rgb ? JCS_RGB : JCS_EXT_BGR;
+    jpeg::EncoderSettings e;
     e.quality = settings.Quality();
     e.progressive = settings.Progressive();
     e.optimizeHuffman = settings.OptimizeHuffman();
-    const int xDpi = settings.XDpi(), yDpi = settings.YDpi();
-    if (xDpi || yDpi) {
-        e.densityUnit = 1;
-        e.xDensity = UINT16(xDpi ? xDpi : yDpi);
-        e.yDensity = UINT16(yDpi ? yDpi : xDpi);
-    } else {
-        e.densityUnit = 0;  // no resolution: the JFIF default, square pixels
-        e.xDensity = e.yDensity = 1;
-    }
-    if (!StartCompress(&s_->encoder, &e, &stream))
-        s_->Fail();
+    e.xDpi = uint16_t(settings.XDpi());
+    e.yDpi = uint16_t(settings.YDpi());
+    const auto kind = samples == Samples::Grey  ? jpeg::RowEncoder::Samples::Grey
+                      : samples == Samples::Rgb ? jpeg::RowEncoder::Samples::Rgb
+                                                : jpeg::RowEncoder::Samples::Bgr;
+    s_->Check(s_->encoder.Start(width, height, kind, e));
 }
 
 TJpegRowWriter::~TJpegRowWriter() = default;
 
 void TJpegRowWriter::Write(uint8_t* const* rows, int count)
 {
-    // libjpeg only reads the rows it is given.
-    if (!WriteRows(&s_->encoder, const_cast<JSAMPARRAY>(rows), JDIMENSION(count)))
-        s_->Fail();
+    s_->Check(s_->encoder.Write(rows, count));
 }
 
 void TJpegRowWriter::Finish()
 {
-    if (!FinishCompress(&s_->encoder))
-        s_->Fail();
+    s_->Check(s_->encoder.Finish());
 }
 
 void TJpegGraphic::SaveToStream(QIODevice& stream) const

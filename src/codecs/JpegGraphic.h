@@ -4,6 +4,7 @@
 // and an embedded colour profile apply as the settings allow (photo/PhotoAdjust.h). Writing takes
 // 256 greys and true colour only, and writes no EXIF block.
 
+#include "codecs/JpegEncoder.h"
 #include "graphics/DibGraphic.h"
 
 #include <QByteArray>
@@ -40,9 +41,9 @@ public:
     void SetOptimizeHuffman(bool optimize) { optimizeHuffman_ = optimize; }
 
 private:
-    int quality_ = 80;
-    bool progressive_ = false;
-    bool optimizeHuffman_ = false;
+    int quality_ = jpeg::EncoderSettings{}.quality;
+    bool progressive_ = jpeg::EncoderSettings{}.progressive;
+    bool optimizeHuffman_ = jpeg::EncoderSettings{}.optimizeHuffman;
     int warnings_ = 0;
 };
 

@@ -84,7 +84,7 @@ void WriteBitmapFile(QIODevice& stream, const Raster& raster, int xDpi, int yDpi
         for (int n = 0; n < rowsPerBlock && y >= 0; ++n, --y, used += stride)
             std::memcpy(block.data() + used, raster.ScanLine(y), stride);
         if (stream.write(block.data(), qint64(used)) != qint64(used))
-            throw EFileError(QStringLiteral("Write error: %1").arg(stream.errorString()));
+            RaiseWriteError(stream);
     }
 }
 

@@ -115,10 +115,15 @@ void PutU32LE(QByteArray& out, uint32_t v)
         out.append(char((v >> (8 * i)) & 0xFF));
 }
 
+void RaiseWriteError(const QIODevice& stream)
+{
+    throw EFileError(QStringLiteral("Write error: %1").arg(stream.errorString()));
+}
+
 void WriteAll(QIODevice& stream, const QByteArray& data)
 {
     if (stream.write(data) != data.size())
-        throw EFileError(QStringLiteral("Write error: %1").arg(stream.errorString()));
+        RaiseWriteError(stream);
 }
 
 }  // namespace vantoric

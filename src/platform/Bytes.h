@@ -91,5 +91,7 @@ void PutU16LE(QByteArray& out, uint16_t v);
 void PutU32LE(QByteArray& out, uint32_t v);
 // Writes all of data or throws EFileError.
 void WriteAll(QIODevice& stream, const QByteArray& data);
+// Throws EFileError "Write error: ..." with the stream's reason, for a write it refused.
+[[noreturn]] void RaiseWriteError(const QIODevice& stream);
 
 }  // namespace vantoric

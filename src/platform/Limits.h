@@ -2,13 +2,12 @@
 // The largest picture a reader may allocate. Readers call CheckPixelLimit with the size a file
 // declares before they allocate anything for it.
 
+#include "platform/DefaultLimits.h"
+
 #include <QString>
 #include <cstdint>
 
 namespace vantoric {
-
-// Default limit in megapixels (one megapixel = 1,000,000 pixels).
-constexpr int64_t kDefaultMaxMegapixels = 256;
 
 // Current limit in pixels. Read once from the registry store, value "MaxMegapixels" (DWORD) under
 // "Software\Vantoric\Limits"; a missing or zero value gives kDefaultMaxMegapixels.
