@@ -181,11 +181,12 @@ std::optional<MapHeader> PlainHeader(const unsigned char* p, size_t size)
     return header;
 }
 
-// Reads exactly size bytes.
-bool ReadAll(int fd, unsigned char* data, size_t size)
+// Reads or writes exactly size bytes, going on after a short count or an interruption.
+template <class Transfer, class Byte>
+bool TransferAll(Transfer transfer, int fd, Byte* data, size_t size)
 {
     while (size) {
-        const ssize_t n = ::read(fd, data, size);
+        const ssize_t n = transfer(fd, data, size);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -198,17 +199,7 @@ bool ReadAll(int fd, unsigned char* data, size_t size)
 
 bool WriteAll(void* context, const uint8_t* data, size_t size)
 {
-    const int fd = *static_cast<int*>(context);
-    while (size) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return TransferAll(::write, *static_cast<int*>(context), data, size);
 }
 
 // Closes the descriptor when it goes.
@@ -253,7 +244,7 @@ bool Write(const Request& request, const MapHeader& header, int in)
             rows[i] = band.data() + size_t(i) * rowBytes;
         for (int64_t y = 0; y < header.height; y += kBand) {
             const int count = int(std::min<int64_t>(kBand, header.height - y));
-            if (!ReadAll(in, band.data(), rowBytes * size_t(count)) || !encoder.Write(rows, count))
+            if (!TransferAll(::read, in, band.data(), rowBytes * size_t(count)) || !encoder.Write(rows, count))
                 return false;
         }
         return encoder.Finish();
