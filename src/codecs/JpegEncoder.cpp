@@ -142,9 +142,4 @@ bool RowEncoder::SinkRefused() const
     return s_->destination.refused;
 }
 
-const char* RowEncoder::Message() const
-{
-    return s_->err.message;
-}
-
 }  // namespace vantoric::jpeg

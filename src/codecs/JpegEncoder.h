@@ -25,7 +25,7 @@ using ByteSink = bool (*)(void* context, const uint8_t* data, size_t size);
 // Start writes the start of the file; Write takes the next rows top down, as blue-green-red or
 // red-green-blue triples or as greys; Finish ends the file. The data goes to the sink in blocks of
 // 64 KB. Each returns false on a failure, after which the encoder is done: SinkRefused tells a
-// refused write from an error of libjpeg's (Message).
+// refused write from an error of libjpeg's.
 class RowEncoder {
 public:
     enum class Samples { Bgr, Rgb, Grey };
@@ -39,7 +39,6 @@ public:
     bool Finish();
 
     bool SinkRefused() const;
-    const char* Message() const;
 
     struct State;  // libjpeg's, opaque here
 

@@ -47,11 +47,12 @@ private:
     int warnings_ = 0;
 };
 
-// The encoder SaveToStream uses, given rows as they come: for a converter that does not hold the picture
-// (convert/StreamConvert.h). The constructor writes the start of the file with the quality, progressive,
-// Huffman and resolution settings of `settings`; Write takes the next rows top down, as blue-green-red
-// or red-green-blue triples or as greys; Finish ends the file. Each fails with the JPG format error, or
-// with EFileError "Write error: ..." when the stream refuses the data.
+// The encoder SaveToStream uses (jpeg::RowEncoder on a stream), given rows as they come: for a converter
+// that does not hold the picture (ConvertStreaming in convert/ConvertFmt.h). The constructor writes the
+// start of the file with the quality, progressive, Huffman and resolution settings of `settings`; Write
+// takes the next rows top down, as blue-green-red or red-green-blue triples or as greys; Finish ends
+// the file. Each fails with the JPG format error, or with EFileError "Write error: ..." when the
+// stream refuses the data.
 class TJpegRowWriter {
 public:
     enum class Samples { Bgr, Rgb, Grey };

@@ -24,7 +24,8 @@ public:
 };
 
 // A raw grey or pixel map of samples up to 255 (P5 or P6) read a band of rows at a time, without
-// holding the picture: for a converter that passes rows on as they come (convert/StreamConvert.h).
+// holding the picture: for a converter that passes rows on as they come (ConvertStreaming in
+// convert/ConvertFmt.h).
 class TPortableMapRows {
 public:
     // Reads the header at the stream's position and checks it as TPPMGraphic does, failing as it
