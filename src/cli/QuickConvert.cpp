@@ -2,6 +2,7 @@
 
 #include "codecs/JpegEncoder.h"
 #include "platform/DefaultLimits.h"
+#include "platform/FileDescriptor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -123,15 +123,14 @@ std::optional<int64_t> DefaultPixelLimit()
         return std::nullopt;
     }
     path += "/vantoric/registry.json";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const Fd settings(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (settings.Get() < 0)
         return errno == ENOENT ? std::optional<int64_t>(kDefaultMaxMegapixels * 1000000) : std::nullopt;
     std::string text;
     char block[16384];
     ssize_t n;
-    while ((n = ::read(fd, block, sizeof block)) > 0 && text.size() < (size_t(1) << 20))
+    while ((n = ::read(settings.Get(), block, sizeof block)) > 0 && text.size() < (size_t(1) << 20))
         text.append(block, size_t(n));
-    ::close(fd);
     if (n != 0)
         return std::nullopt;  // a read error, or a file too large to be the usual settings
     for (char& c : text)
@@ -181,36 +180,11 @@ std::optional<MapHeader> PlainHeader(const unsigned char* p, size_t size)
     return header;
 }
 
-// Reads or writes exactly size bytes, going on after a short count or an interruption.
-template <class Transfer, class Byte>
-bool TransferAll(Transfer transfer, int fd, Byte* data, size_t size)
+// The encoder's sink: context is the Fd written to.
+bool WriteToFd(void* context, const uint8_t* data, size_t size)
 {
-    while (size) {
-        const ssize_t n = transfer(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= size_t(n);
-    }
-    return true;
+    return WriteWhole(static_cast<const Fd*>(context)->Get(), data, size);
 }
-
-bool WriteAll(void* context, const uint8_t* data, size_t size)
-{
-    return TransferAll(::write, *static_cast<int*>(context), data, size);
-}
-
-// Closes the descriptor when it goes.
-struct Fd {
-    int fd = -1;
-    ~Fd()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // The permissions the written file gets: those of the file it replaces, or those a new file gets.
 mode_t TargetMode(const char* target)
@@ -227,11 +201,11 @@ mode_t TargetMode(const char* target)
 bool Write(const Request& request, const MapHeader& header, int in)
 {
     std::string temporary = std::string(request.target) + ".XXXXXX";
-    Fd out{::mkostemp(temporary.data(), O_CLOEXEC)};
-    if (out.fd < 0)
+    Fd out(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (out.Get() < 0)
         return false;
     const auto written = [&] {
-        jpeg::RowEncoder encoder(WriteAll, &out.fd);
+        jpeg::RowEncoder encoder(WriteToFd, &out);
         if (!encoder.Start(int(header.width), int(header.height),
                            header.grey ? jpeg::RowEncoder::Samples::Grey : jpeg::RowEncoder::Samples::Rgb,
                            request.settings))
@@ -244,12 +218,12 @@ bool Write(const Request& request, const MapHeader& header, int in)
             rows[i] = band.data() + size_t(i) * rowBytes;
         for (int64_t y = 0; y < header.height; y += kBand) {
             const int count = int(std::min<int64_t>(kBand, header.height - y));
-            if (!TransferAll(::read, in, band.data(), rowBytes * size_t(count)) || !encoder.Write(rows, count))
+            if (!ReadWhole(in, band.data(), rowBytes * size_t(count)) || !encoder.Write(rows, count))
                 return false;
         }
         return encoder.Finish();
     }();
-    const bool done = written && ::fchmod(out.fd, TargetMode(request.target)) == 0 && ::close(std::exchange(out.fd, -1)) == 0 &&
+    const bool done = written && ::fchmod(out.Get(), TargetMode(request.target)) == 0 && ::close(out.Release()) == 0 &&
                       ::rename(temporary.c_str(), request.target) == 0;
     if (!done)
         ::unlink(temporary.c_str());
@@ -263,21 +237,21 @@ bool QuickConvert(int argc, char** argv)
     const std::optional<Request> request = Parse(argc, argv);
     if (!request)
         return false;
-    const Fd in{::open(request->source, O_RDONLY | O_CLOEXEC)};
+    const Fd in(::open(request->source, O_RDONLY | O_CLOEXEC));
     struct stat source{};
-    if (in.fd < 0 || ::fstat(in.fd, &source) != 0 || !S_ISREG(source.st_mode) || source.st_size <= 10)
+    if (in.Get() < 0 || ::fstat(in.Get(), &source) != 0 || !S_ISREG(source.st_mode) || source.st_size <= 10)
         return false;
     unsigned char start[256];
-    const ssize_t got = ::pread(in.fd, start, sizeof start, 0);
+    const ssize_t got = ::pread(in.Get(), start, sizeof start, 0);
     const std::optional<MapHeader> header = got > 0 ? PlainHeader(start, size_t(got)) : std::nullopt;
     const std::optional<int64_t> limit = header ? DefaultPixelLimit() : std::nullopt;
     if (!limit || header->width > *limit || header->height > *limit / header->width)
         return false;
     // A map cut short is left to the commands, which convert what it holds and say it is damaged.
     const uint64_t data = uint64_t(header->width) * uint64_t(header->height) * (header->grey ? 1 : 3);
-    if (uint64_t(source.st_size) < header->dataOffset + data || ::lseek(in.fd, off_t(header->dataOffset), SEEK_SET) < 0)
+    if (uint64_t(source.st_size) < header->dataOffset + data || ::lseek(in.Get(), off_t(header->dataOffset), SEEK_SET) < 0)
         return false;
-    return Write(*request, *header, in.fd);
+    return Write(*request, *header, in.Get());
 }
 
 }  // namespace vantoric::cli

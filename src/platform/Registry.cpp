@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/Errors.h"
+#include "platform/FileDescriptor.h"
 #include "platform/Utils.h"
 
 #include <QDir>
@@ -49,25 +50,6 @@ QString FoldedPath(const QString& keyPath)
     throw EFileError(QStringLiteral("%1 %2: %3").arg(what, QDir::toNativeSeparators(path), SysErrorMessage(err)));
 }
 
-// A file descriptor closed when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() { Reset(); }
-    int Get() const { return fd_; }
-    void Reset(int fd = -1)
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 enum class LoadStatus { Missing, Ok, Unreadable };
 
 // Reads the whole data file. The file is replaced only by rename, so one open() sees one complete
@@ -109,18 +91,8 @@ void WriteFileAtomically(const QString& path, const QByteArray& data)
         if (!renamed)
             ::unlink(temp.constData());
     });
-    const char* p = data.constData();
-    qsizetype left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd.Get(), p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            RaiseFileError(QStringLiteral("Cannot write"), path, errno);
-        }
-        p += n;
-        left -= n;
-    }
+    if (!WriteWhole(fd.Get(), reinterpret_cast<const unsigned char*>(data.constData()), size_t(data.size())))
+        RaiseFileError(QStringLiteral("Cannot write"), path, errno);
     if (::fsync(fd.Get()) != 0)
         RaiseFileError(QStringLiteral("Cannot write"), path, errno);
     fd.Reset();

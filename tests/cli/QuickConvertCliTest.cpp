@@ -43,9 +43,7 @@ protected:
     // commands' module was loaded.
     ProcessResult Run(const QStringList& args, bool* commands)
     {
-        qputenv("LD_DEBUG", "files");
-        ProcessResult r = Cli(args);
-        qunsetenv("LD_DEBUG");
+        ProcessResult r = CliReportingLoads(args);
         *commands = r.err.contains("libvantoric-cli-commands");
         return r;
     }

@@ -22,9 +22,7 @@ namespace {
 // runtime, whose dlopen stands in for the C library's.
 QSet<QString> LibrariesLoadedForInfo(const QString& file)
 {
-    qputenv("LD_DEBUG", "files");
-    const ProcessResult r = Cli({QStringLiteral("info"), file});
-    qunsetenv("LD_DEBUG");
+    const ProcessResult r = CliReportingLoads({QStringLiteral("info"), file});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     QSet<QString> loaded;
     static const QRegularExpression line(QStringLiteral(R"(file=(libavformat|libavcodec|libswscale|libavif|libheif|libjxl)\.so\S* \[0\];  )"

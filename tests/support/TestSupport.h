@@ -39,6 +39,16 @@ inline ProcessResult Cli(const QStringList& args, const QByteArray& input = {})
 {
     return RunProcess(QStringLiteral(VANTORIC_CLI), args, input);
 }
+
+// The same, with the dynamic loader's report of every shared object it loads (LD_DEBUG=files) mixed
+// into standard error.
+inline ProcessResult CliReportingLoads(const QStringList& args)
+{
+    qputenv("LD_DEBUG", "files");
+    ProcessResult r = Cli(args);
+    qunsetenv("LD_DEBUG");
+    return r;
+}
 #endif
 
 // Decodes a file (or "file[frame]") with ImageMagick into a Format_ARGB32 image, the way that

@@ -42,6 +42,10 @@ XvfbDisplay::XvfbDisplay(const QString& screen)
 
 XvfbDisplay::~XvfbDisplay()
 {
+    if (!name_.isEmpty() && hadDisplay_)
+        qputenv("DISPLAY", previousDisplay_);
+    else if (!name_.isEmpty())
+        qunsetenv("DISPLAY");
     // A terminated server removes its lock file and socket; a killed one leaves them behind.
     server_.terminate();
     if (!server_.waitForFinished(5000)) {

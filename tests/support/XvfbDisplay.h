@@ -1,6 +1,8 @@
 #pragma once
-// An X server of the test's own (Xvfb) on a free display, which DISPLAY names while it lives.
+// An X server of the test's own (Xvfb) on a free display, which DISPLAY names while it lives (it names
+// the one before again when it goes).
 
+#include <QByteArray>
 #include <QImage>
 #include <QProcess>
 #include <QString>
@@ -25,6 +27,8 @@ private:
     QProcess server_;
     QString name_;
     bool ok_ = false;
+    const bool hadDisplay_ = qEnvironmentVariableIsSet("DISPLAY");
+    const QByteArray previousDisplay_ = qgetenv("DISPLAY");
 };
 
 }  // namespace vantoric::test
